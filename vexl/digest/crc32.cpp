@@ -1,0 +1,134 @@
+#include "vexl/digest/crc32.h"
+
+#include <array>
+#include <cstring>
+
+#include "vexl/driver/global_state.h"
+
+namespace {
+
+constexpr std::uint32_t polynomial = 0xEDB88320u;
+
+// Slicing-by-8 tables, made by the compiler: table 0 is the plain
+// byte-at-a-time table, table k advances a byte through k further zero bytes.
+struct crc_tables {
+  std::uint32_t t[8][256];
+};
+
+constexpr crc_tables make_tables() {
+  crc_tables tables{};
+  for (std::uint32_t i = 0; i < 256; ++i) {
+    std::uint32_t c = i;
+    for (int k = 0; k < 8; ++k) c = (c & 1) ? (c >> 1) ^ polynomial : c >> 1;
+    tables.t[0][i] = c;
+  }
+  for (std::uint32_t i = 0; i < 256; ++i)
+    for (int k = 1; k < 8; ++k)
+      tables.t[k][i] = (tables.t[k - 1][i] >> 8) ^ tables.t[0][tables.t[k - 1][i] & 0xFF];
+  return tables;
+}
+
+constexpr crc_tables tables = make_tables();
+
+inline std::uint32_t load_le32(const unsigned char* p) {
+  return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
+         std::uint32_t(p[3]) << 24;
+}
+
+inline std::uint32_t step(std::uint32_t reg, unsigned char b) {
+  return (reg >> 8) ^ tables.t[0][(reg ^ b) & 0xFF];
+}
+
+// Eight bytes at a time; p must have 8 readable bytes.
+inline std::uint32_t step8(std::uint32_t reg, const unsigned char* p) {
+  std::uint32_t lo = load_le32(p) ^ reg;
+  std::uint32_t hi = load_le32(p + 4);
+  return tables.t[7][lo & 0xFF] ^ tables.t[6][(lo >> 8) & 0xFF] ^ tables.t[5][(lo >> 16) & 0xFF] ^
+         tables.t[4][lo >> 24] ^ tables.t[3][hi & 0xFF] ^ tables.t[2][(hi >> 8) & 0xFF] ^
+         tables.t[1][(hi >> 16) & 0xFF] ^ tables.t[0][hi >> 24];
+}
+
+std::uint32_t run_register(const unsigned char* data, std::uint32_t length, std::uint32_t reg) {
+  while (length >= 8) {
+    reg = step8(reg, data);
+    data += 8;
+    length -= 8;
+  }
+  while (length-- > 0) reg = step(reg, *data++);
+  return reg;
+}
+
+// Index of the one table entry whose top byte is v.
+unsigned index_of_top(std::uint32_t v) {
+  for (unsigned i = 0; i < 256; ++i)
+    if ((crc32_table[i] >> 24) == v) return i;
+  return 0;
+}
+
+inline std::uint32_t table_byte(unsigned index, int n) { return (crc32_table[index] >> (8 * n)) & 0xFF; }
+
+}  // namespace
+
+const std::uint32_t crc32_table[256] = {
+#define VEXL_ROW(i) tables.t[0][i], tables.t[0][i + 1], tables.t[0][i + 2], tables.t[0][i + 3]
+    VEXL_ROW(0),   VEXL_ROW(4),   VEXL_ROW(8),   VEXL_ROW(12),  VEXL_ROW(16),  VEXL_ROW(20),
+    VEXL_ROW(24),  VEXL_ROW(28),  VEXL_ROW(32),  VEXL_ROW(36),  VEXL_ROW(40),  VEXL_ROW(44),
+    VEXL_ROW(48),  VEXL_ROW(52),  VEXL_ROW(56),  VEXL_ROW(60),  VEXL_ROW(64),  VEXL_ROW(68),
+    VEXL_ROW(72),  VEXL_ROW(76),  VEXL_ROW(80),  VEXL_ROW(84),  VEXL_ROW(88),  VEXL_ROW(92),
+    VEXL_ROW(96),  VEXL_ROW(100), VEXL_ROW(104), VEXL_ROW(108), VEXL_ROW(112), VEXL_ROW(116),
+    VEXL_ROW(120), VEXL_ROW(124), VEXL_ROW(128), VEXL_ROW(132), VEXL_ROW(136), VEXL_ROW(140),
+    VEXL_ROW(144), VEXL_ROW(148), VEXL_ROW(152), VEXL_ROW(156), VEXL_ROW(160), VEXL_ROW(164),
+    VEXL_ROW(168), VEXL_ROW(172), VEXL_ROW(176), VEXL_ROW(180), VEXL_ROW(184), VEXL_ROW(188),
+    VEXL_ROW(192), VEXL_ROW(196), VEXL_ROW(200), VEXL_ROW(204), VEXL_ROW(208), VEXL_ROW(212),
+    VEXL_ROW(216), VEXL_ROW(220), VEXL_ROW(224), VEXL_ROW(228), VEXL_ROW(232), VEXL_ROW(236),
+    VEXL_ROW(240), VEXL_ROW(244), VEXL_ROW(248), VEXL_ROW(252)
+#undef VEXL_ROW
+};
+
+std::uint32_t crc32_of(const unsigned char* data, std::uint32_t length, std::uint32_t reg) {
+  return ~run_register(data, length, reg);
+}
+
+std::uint16_t crc32_and_sum(const unsigned char* data, std::uint32_t length, std::uint32_t& crc) {
+  if (length == 0 || length > max_rom_size) return 0;
+  // Always continue from the finished CRC given (0 begins a new one), so a
+  // first piece whose CRC happens to be 0xFFFFFFFF is not mistaken for a start.
+  std::uint32_t reg = ~crc;
+  std::uint32_t sum = 0;
+  while (length >= 8) {
+    reg = step8(reg, data);
+    std::uint64_t w;
+    std::memcpy(&w, data, 8);
+    // Add the eight bytes pairwise in 16-bit lanes, then fold the lanes.
+    std::uint64_t pairs = (w & 0x00FF00FF00FF00FFull) + ((w >> 8) & 0x00FF00FF00FF00FFull);
+    sum += static_cast<std::uint32_t>((pairs * 0x0001000100010001ull) >> 48);
+    data += 8;
+    length -= 8;
+  }
+  while (length-- > 0) {
+    sum += *data;
+    reg = step(reg, *data++);
+  }
+  crc = ~reg;
+  return static_cast<std::uint16_t>(sum);
+}
+
+void crc32_forge(std::uint32_t reg, std::uint32_t wanted, unsigned char out[4]) {
+  const std::uint32_t w0 = wanted & 0xFF, w1 = (wanted >> 8) & 0xFF, w2 = (wanted >> 16) & 0xFF,
+                      w3 = wanted >> 24;
+  const unsigned i3 = index_of_top(w3);
+  const unsigned i2 = index_of_top(w2 ^ table_byte(i3, 2));
+  const unsigned i1 = index_of_top(w1 ^ table_byte(i3, 1) ^ table_byte(i2, 2));
+  const unsigned i0 = index_of_top(w0 ^ table_byte(i3, 0) ^ table_byte(i2, 1) ^ table_byte(i1, 2));
+  const std::uint32_t r0 = reg & 0xFF, r1 = (reg >> 8) & 0xFF, r2 = (reg >> 16) & 0xFF, r3 = reg >> 24;
+  out[0] = static_cast<unsigned char>(i0 ^ r0);
+  out[1] = static_cast<unsigned char>(i1 ^ r1 ^ table_byte(i0, 0));
+  out[2] = static_cast<unsigned char>(i2 ^ r2 ^ table_byte(i0, 1) ^ table_byte(i1, 0));
+  out[3] = static_cast<unsigned char>(i3 ^ r3 ^ table_byte(i0, 2) ^ table_byte(i1, 1) ^ table_byte(i2, 0));
+}
+
+std::uint32_t byte_sum(const unsigned char* data, std::uint32_t length) {
+  std::uint32_t sum = 0;
+  for (std::uint32_t i = 0; i < length; ++i) sum += data[i];
+  return sum;
+}

@@ -1,0 +1,90 @@
+// Process-wide state of vexl: the option record, the settings beside it, the
+// two report channels and the global buffers. The option parser is the only
+// writer of `options`; everything else reads it.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <deque>
+#include <ostream>
+#include <string>
+#include <vector>
+
+struct option_record {
+  std::uint32_t info_mode;  // 0 none, 1 text, 2 one field per line, 3 HTML, 4 XML, 5 CSV
+  std::uint8_t find_overdump;
+  std::uint8_t log_info;
+  std::uint8_t list;
+  std::uint8_t list_by_count;
+  std::uint8_t fix;
+  std::uint8_t split;
+  std::uint8_t recurse;
+  std::uint8_t delete_duplicates;
+  std::uint8_t rename;
+  std::uint8_t save_renames;
+  std::uint8_t lower_ext;
+  std::uint8_t deinterleave;
+  std::uint8_t remove_header;
+  std::uint8_t add_header;
+  std::uint8_t add_vexl_header;
+  std::uint8_t add_special_header;
+  std::uint8_t trim;
+  std::uint8_t safe_trim;
+  std::uint8_t pad;
+  std::uint8_t hash_md5;
+  std::uint8_t hash_sha1;
+  std::uint8_t hash_sha256;
+  std::uint8_t hash_sha512;
+  std::uint8_t hash_ripemd;
+  std::uint8_t hash_tiger;
+  std::uint8_t hash_whirlpool;
+  std::uint8_t rename_83;
+  std::uint8_t modify_internal_name;
+  std::uint8_t save_type_given;
+  std::uint8_t no_spaces;
+  std::uint8_t rename_ext;
+  std::uint8_t sjis;
+  std::uint8_t utf8;
+  std::uint8_t stdin_filenames;
+  const char* sort_dir_arg;  // borrowed from the command line
+  std::uint32_t save_type;   // a container_type value: 1, 2, 3, 4 or 7
+  std::uint32_t sort_flags;  // OR of the -sort key bits
+  std::vector<std::uint32_t> sort_order;  // key bits in first-given order
+};
+
+extern option_record options;
+
+// Largest accepted ROM image in bytes: 0x600000, or 0x800000 with -64meg.
+constexpr std::uint32_t default_max_rom_size = 0x600000;
+constexpr std::uint32_t large_max_rom_size = 0x800000;
+extern std::uint32_t max_rom_size;
+
+// Whether the loaders pick the container by file extension (-noext clears it).
+extern std::uint8_t by_extension;
+
+// The report channel and the per-file message channel; not owned.
+extern std::ostream* info_stream;
+extern std::ostream* message_stream;
+
+// The analysis writes the report only while this is set.
+extern std::uint8_t show_report;
+
+// Global buffers, allocated by the batch set-up as options need them and
+// released only by exit_program.
+extern unsigned char* rom_buffer;  // max_rom_size + 512 bytes
+extern char* new_name_buffer;      // 65536 characters, when renaming
+extern char* start_dir;            // with -r
+extern char* walk_dir;             // during the -r walk
+extern char* sort_dir;             // when sorting
+extern char* split_dir;            // with -split
+
+// The open save-rename script, or null.
+extern std::ostream* saveren_stream;
+
+// Directories waiting for the -r walk: appended at the back, taken from the front.
+extern std::deque<std::string> dir_queue;
+
+extern std::time_t start_time;
+
+// Releases the global buffers and ends the process with the given status.
+[[noreturn]] void exit_program(int status);
