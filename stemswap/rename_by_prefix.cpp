@@ -64,6 +64,14 @@ int rename_no_replace(const std::string& from, const std::string& to) {
 }  // namespace
 
 void rename_by_prefix(const char* old_base, const char* new_base, report_function report) {
+  // basename("") is ".", which would take every hidden file for the family
+  // of an empty stem.
+  if (*old_base == '\0') {
+    std::ostringstream message;
+    message << "Nothing renamed: the old path base is empty.";
+    send(report, message);
+    return;
+  }
   // dirname and basename may write into their argument: each gets a copy.
   const std::size_t base_length = std::strlen(old_base);
   std::vector<char> dir_copy(old_base, old_base + base_length + 1);
@@ -73,8 +81,9 @@ void rename_by_prefix(const char* old_base, const char* new_base, report_functio
 
   std::vector<std::string> names;
   if (!list_matches(dir, stem, names)) {
+    const int error = errno;
     std::ostringstream message;
-    message << "Could not open directory '" << dir << "': " << std::strerror(errno) << ".";
+    message << "Could not open directory '" << dir << "': " << std::strerror(error) << ".";
     send(report, message);
     return;
   }

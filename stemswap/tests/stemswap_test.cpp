@@ -254,6 +254,16 @@ TEST(Stemswap, MissingDirectoryRenamesNothingAndExitsZero) {
   EXPECT_EQ(entries(s.work), std::set<std::string>{"abc1"});
 }
 
+TEST(Stemswap, EmptyOldBaseRenamesNothing) {
+  scratch s;
+  s.make(".hidden");
+  s.make("game.srm");
+  std::string out = s.run({"", "x"});
+  EXPECT_EQ(s.status, 0);
+  EXPECT_EQ(out, "Nothing renamed: the old path base is empty.\n");
+  EXPECT_EQ(entries(s.work), (std::set<std::string>{".hidden", "game.srm"}));
+}
+
 // Runs as an unprivileged user, since root may rename and list anything.
 TEST(Stemswap, FailedRenameIsReportedAndTheRunGoesOn) {
   scratch s;
