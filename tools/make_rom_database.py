@@ -27,15 +27,19 @@ How each field is made:
                  any other list -> its first region; a region without a code
                  (Hong Kong, Taiwan, Peru, Asia ...) -> 255.
   revision       "Rev N" (N 1..15) -> N; "vX.Y" with X 1..8, Y 0..15 and
-                 a non-zero code -> (X-1)<<4 | Y. Any other version tag (v1.0,
-                 v0.9.0, v1.02 ...) stays in full_name and the revision is 0.
+                 a non-zero code -> (X-1)<<4 | Y (v1.02 reads as 1.2). Any
+                 other version tag (v1.0, v0.9.0, v1.0.1 ...) stays in
+                 full_name and the revision is 0.
                  Only the first revision-like tag is taken.
   full_name      the rom name without extension, region, language ("En",
                  "En,Fr,De", "Zh-Hant" ...) and the taken revision tag; all
-                 other tags stay, in their order. Names over 71 characters
-                 lose characters from the end of the title (before the
-                 tags), trailing blanks and " -" trimmed, so the tags that
-                 tell dumps apart survive.
+                 other tags stay, in their order. Where dumps would then share
+                 parent, full name, country and revision, the group puts back
+                 the first of: language, region, both, the list name
+                 ("Satellaview", "Sufami Turbo"), ... (KEEP_OPTIONS) that
+                 tells them apart. Names over 71 characters lose the end of
+                 the title (at a blank where there is one, " -" trimmed),
+                 never a tag, so what tells dumps apart survives.
   parent_name    the title (the name before its region tag) of the dump's
                  parent in the parent/clone list (joined by CRC-32, then MD5;
                  a parent is its own parent), else the dump's own title.
