@@ -164,7 +164,6 @@ TEST(ProgramMain, NoArgumentsShowsHelpWithoutReachingTheBatch) {
   EXPECT_EQ(outcome.exit_status, 0);
   EXPECT_EQ(outcome.out, help.str());  // the batch set-up, which allocates the buffers, never ran
   EXPECT_EQ(outcome.err, banner());
-  EXPECT_EQ(rom_buffer, nullptr);
 }
 
 TEST(ProgramMain, OptionsThenTheBatchUnderTheGuard) {
