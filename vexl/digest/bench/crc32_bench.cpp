@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "vexl/digest/crc32.h"
+#include "vexl/digest/crc32_paths.h"
 #include "vexl/driver/global_state.h"
 
 namespace {
@@ -41,6 +42,14 @@ void bm_crc32_and_sum(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * size);
 }
 
+// The slicing-by-8 fallback, for processors without carry-less multiply.
+void bm_crc32_table_path(benchmark::State& state) {
+  const auto size = static_cast<std::size_t>(state.range(0));
+  const auto& data = buffer_of(size);
+  for (auto _ : state) benchmark::DoNotOptimize(crc32_paths::table_register(data.data(), size, 0xFFFFFFFFu, nullptr));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(size));
+}
+
 void bm_zlib_crc32(benchmark::State& state) {
   const auto size = static_cast<uInt>(state.range(0));
   const auto& data = buffer_of(size);
@@ -51,6 +60,7 @@ void bm_zlib_crc32(benchmark::State& state) {
 #define VEXL_SIZES Arg(1 << 20)->Arg(6 << 20)->Arg(64 << 20)->Unit(benchmark::kMicrosecond)
 BENCHMARK(bm_crc32_of)->VEXL_SIZES;
 BENCHMARK(bm_crc32_and_sum)->VEXL_SIZES;
+BENCHMARK(bm_crc32_table_path)->VEXL_SIZES;
 BENCHMARK(bm_zlib_crc32)->VEXL_SIZES;
 
 }  // namespace
