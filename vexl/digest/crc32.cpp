@@ -3,6 +3,7 @@
 #include <array>
 #include <cstring>
 
+#include "vexl/digest/crc32_paths.h"
 #include "vexl/driver/global_state.h"
 
 namespace {
@@ -48,16 +49,6 @@ inline std::uint32_t step8(std::uint32_t reg, const unsigned char* p) {
          tables.t[1][(hi >> 16) & 0xFF] ^ tables.t[0][hi >> 24];
 }
 
-std::uint32_t run_register(const unsigned char* data, std::uint32_t length, std::uint32_t reg) {
-  while (length >= 8) {
-    reg = step8(reg, data);
-    data += 8;
-    length -= 8;
-  }
-  while (length-- > 0) reg = step(reg, *data++);
-  return reg;
-}
-
 // Index of the one table entry whose top byte is v.
 unsigned index_of_top(std::uint32_t v) {
   for (unsigned i = 0; i < 256; ++i)
@@ -85,31 +76,60 @@ const std::uint32_t crc32_table[256] = {
 #undef VEXL_ROW
 };
 
+namespace crc32_paths {
+
+std::uint32_t table_register(const unsigned char* data, std::size_t length, std::uint32_t reg,
+                             std::uint32_t* sum) {
+  if (sum == nullptr) {
+    while (length >= 8) {
+      reg = step8(reg, data);
+      data += 8;
+      length -= 8;
+    }
+    while (length-- > 0) reg = step(reg, *data++);
+    return reg;
+  }
+  std::uint32_t total = 0;
+  while (length >= 8) {
+    reg = step8(reg, data);
+    std::uint64_t w;
+    std::memcpy(&w, data, 8);
+    // Add the eight bytes pairwise in 16-bit lanes, then fold the lanes.
+    const std::uint64_t pairs = (w & 0x00FF00FF00FF00FFull) + ((w >> 8) & 0x00FF00FF00FF00FFull);
+    total += static_cast<std::uint32_t>((pairs * 0x0001000100010001ull) >> 48);
+    data += 8;
+    length -= 8;
+  }
+  while (length-- > 0) {
+    total += *data;
+    reg = step(reg, *data++);
+  }
+  *sum += total;
+  return reg;
+}
+
+}  // namespace crc32_paths
+
+namespace {
+
+std::uint32_t run_register(const unsigned char* data, std::size_t length, std::uint32_t reg,
+                           std::uint32_t* sum) {
+  if (crc32_paths::folding_available()) return crc32_paths::folding_register(data, length, reg, sum);
+  return crc32_paths::table_register(data, length, reg, sum);
+}
+
+}  // namespace
+
 std::uint32_t crc32_of(const unsigned char* data, std::uint32_t length, std::uint32_t reg) {
-  return ~run_register(data, length, reg);
+  return ~run_register(data, length, reg, nullptr);
 }
 
 std::uint16_t crc32_and_sum(const unsigned char* data, std::uint32_t length, std::uint32_t& crc) {
   if (length == 0 || length > max_rom_size) return 0;
   // Always continue from the finished CRC given (0 begins a new one), so a
   // first piece whose CRC happens to be 0xFFFFFFFF is not mistaken for a start.
-  std::uint32_t reg = ~crc;
   std::uint32_t sum = 0;
-  while (length >= 8) {
-    reg = step8(reg, data);
-    std::uint64_t w;
-    std::memcpy(&w, data, 8);
-    // Add the eight bytes pairwise in 16-bit lanes, then fold the lanes.
-    std::uint64_t pairs = (w & 0x00FF00FF00FF00FFull) + ((w >> 8) & 0x00FF00FF00FF00FFull);
-    sum += static_cast<std::uint32_t>((pairs * 0x0001000100010001ull) >> 48);
-    data += 8;
-    length -= 8;
-  }
-  while (length-- > 0) {
-    sum += *data;
-    reg = step(reg, *data++);
-  }
-  crc = ~reg;
+  crc = ~run_register(data, length, ~crc, &sum);
   return static_cast<std::uint16_t>(sum);
 }
 

@@ -9,6 +9,7 @@ std::uint8_t by_extension = 1;
 std::ostream* info_stream = &std::cout;
 std::ostream* message_stream = &std::cerr;
 std::uint8_t show_report = 1;
+rename_action rename_hook = nullptr;
 
 unsigned char* rom_buffer = nullptr;
 char* new_name_buffer = nullptr;
@@ -22,18 +23,25 @@ std::time_t start_time = 0;
 
 namespace {
 template <typename T>
-void release(T*& buffer) {
+int release(T*& buffer) {
+  if (buffer == nullptr) return 0;
   delete[] buffer;
   buffer = nullptr;
+  return 1;
 }
 }  // namespace
 
+int release_global_buffers() {
+  int released = release(rom_buffer);
+  released += release(new_name_buffer);
+  released += release(start_dir);
+  released += release(walk_dir);
+  released += release(sort_dir);
+  released += release(split_dir);
+  return released;
+}
+
 void exit_program(int status) {
-  release(rom_buffer);
-  release(new_name_buffer);
-  release(start_dir);
-  release(walk_dir);
-  release(sort_dir);
-  release(split_dir);
+  release_global_buffers();
   std::exit(status);
 }

@@ -69,6 +69,13 @@ extern std::ostream* message_stream;
 // The analysis writes the report only while this is set.
 extern std::uint8_t show_report;
 
+// What happens to the first recognised copy of a ROM: given its current
+// path and its output format code (0..12, which picks the extension). The
+// batch set-up may replace it once, before the first file; null until the
+// renaming code provides the in-place rename.
+using rename_action = void (*)(const char* path, std::uint8_t format_code);
+extern rename_action rename_hook;
+
 // Global buffers, allocated by the batch set-up as options need them and
 // released only by exit_program.
 extern unsigned char* rom_buffer;  // max_rom_size + 512 bytes
@@ -86,5 +93,12 @@ extern std::deque<std::string> dir_queue;
 
 extern std::time_t start_time;
 
+// Releases each allocated global buffer once, in the order rom_buffer,
+// new_name_buffer, start_dir, walk_dir, sort_dir, split_dir, and leaves
+// them null. Returns how many were released.
+int release_global_buffers();
+
 // Releases the global buffers and ends the process with the given status.
+// Local objects of the caller are not destroyed; standard output and error
+// are flushed.
 [[noreturn]] void exit_program(int status);

@@ -6,6 +6,7 @@
 #include <random>
 #include <vector>
 
+#include "vexl/digest/crc32_paths.h"
 #include "vexl/driver/global_state.h"
 
 namespace {
@@ -40,6 +41,34 @@ TEST(Crc32, MatchesZlibOverManyLengthsAndAlignments) {
       EXPECT_EQ(crc32_of(data.data() + start, static_cast<std::uint32_t>(n), 0xFFFFFFFFu),
                 zlib_crc(data.data() + start, n))
           << "start " << start << " length " << n;
+}
+
+// Each way of running the register, with and without the byte sum, against
+// zlib and a plain byte loop; lengths straddle the 64- and 16-byte blocks of
+// the folding path and starts are unaligned.
+void check_path(std::uint32_t (*run)(const unsigned char*, std::size_t, std::uint32_t, std::uint32_t*)) {
+  auto data = random_bytes(20000, 11);
+  for (std::size_t start : {0u, 1u, 5u, 15u})
+    for (std::size_t n : {0u, 1u, 15u, 16u, 17u, 63u, 64u, 65u, 79u, 80u, 127u, 128u, 129u, 191u,
+                          255u, 256u, 1023u, 4097u, 19980u}) {
+      const unsigned char* p = data.data() + start;
+      EXPECT_EQ(~run(p, n, 0xFFFFFFFFu, nullptr), zlib_crc(p, n)) << "start " << start << " length " << n;
+      std::uint32_t sum = 7;  // the path adds to what is there
+      EXPECT_EQ(~run(p, n, 0xFFFFFFFFu, &sum), zlib_crc(p, n)) << "start " << start << " length " << n;
+      std::uint32_t plain = 7;
+      for (std::size_t i = 0; i < n; ++i) plain += p[i];
+      EXPECT_EQ(sum, plain) << "start " << start << " length " << n;
+    }
+  // Continuing from a register that is not the start value.
+  std::uint32_t head = ~crc32_paths::table_register(data.data(), 333, 0xFFFFFFFFu, nullptr);
+  EXPECT_EQ(~run(data.data() + 333, 5000, ~head, nullptr), zlib_crc(data.data(), 5333));
+}
+
+TEST(Crc32Paths, TablePathMatchesZlib) { check_path(crc32_paths::table_register); }
+
+TEST(Crc32Paths, FoldingPathMatchesZlib) {
+  if (!crc32_paths::folding_available()) GTEST_SKIP() << "processor has no carry-less multiply";
+  check_path(crc32_paths::folding_register);
 }
 
 TEST(Crc32, LargeBufferMatchesZlib) {
