@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "vexl/analysis/database_checks.h"
+#include "vexl/analysis/database_listings.h"
 #include "vexl/driver/exit_status.h"
 #include "vexl/driver/version.h"
 
@@ -59,8 +61,24 @@ std::optional<int> run_unguarded_one_shot(int argc, char* argv[], std::ostream& 
     write_credits(out);
     return exit_ok;
   }
+  if (std::strcmp(mode, "-verified") == 0) {
+    list_verified(out);
+    return exit_ok;
+  }
+  if (std::strcmp(mode, "-control") == 0) {
+    out << list_special_controllers() << '\n';
+    return exit_ok;
+  }
   if (std::strcmp(mode, "-fixable") == 0) {
     write_fixable_list(out);
+    return exit_ok;
+  }
+  if (std::strcmp(mode, "-region") == 0) {
+    list_region(out, argc > 2 ? argv[2] : nullptr, argc > 3 ? argv[3] : nullptr);
+    return exit_ok;
+  }
+  if (std::strcmp(mode, "-dbcheck") == 0) {
+    run_database_checks(out);  // the checks report; the status is 0 either way
     return exit_ok;
   }
   return std::nullopt;

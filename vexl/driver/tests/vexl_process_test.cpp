@@ -248,8 +248,32 @@ TEST(VexlProgram, OptionErrorsAndHelpListsEndWithTheirStatus) {
   EXPECT_EQ(run_vexl("-sort region:foo").out, "'foo' is not a valid sort parameter.\n");
 }
 
+// The database listings and the self-check run as one-shot modes, status 0,
+// and only as the first argument.
+TEST(VexlProgram, DatabaseModesRunFromTheFirstArgument) {
+  const struct {
+    const char* arguments;
+    const char* out_start;
+    const char* out_contains;
+  } cases[] = {
+      {"-verified", "  --Verified Dumps--\n\n", "\nVerified "},
+      {"-control", "", "\n"},
+      {"-region", "-region prints out which Parent ROMs are in the database for\n", "Usage:\n"},
+      {"-region 1", "-region prints out which Parent ROMs", "vexl -region [num1] [num2]"},
+      {"-region 0 1", "Parent ROMs in region \"Japan\" but not in region \"USA\"\n", "----\n"},
+      {"-dbcheck", "", "All checks passed.\n"},
+  };
+  for (const auto& c : cases) {
+    const auto r = run_vexl(c.arguments);
+    EXPECT_EQ(r.status, 0) << c.arguments;
+    EXPECT_EQ(r.out.rfind(c.out_start, 0), 0u) << c.arguments << ":\n" << r.out.substr(0, 400);
+    EXPECT_NE(r.out.find(c.out_contains), std::string::npos) << c.arguments;
+    EXPECT_EQ(r.err, banner) << c.arguments;
+  }
+}
+
 TEST(VexlProgram, PathsReachTheBatchWhichIsNotBuiltYet) {
-  for (const char* arguments : {"x.smc", "-foo x.smc", "-r -64meg -sort region -savetype zip x.smc", "-r"}) {
+  for (const char* arguments : {"x.smc", "-foo x.smc", "-r -64meg -sort region -savetype zip x.smc", "-r", "-r -dbcheck"}) {
     const auto r = run_vexl(arguments);
     EXPECT_EQ(r.status, 5) << arguments;
     EXPECT_EQ(r.out, "") << arguments;
