@@ -3,6 +3,7 @@
 // standard output for comparison (wall time per file in both).
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -71,6 +72,8 @@ void load(benchmark::State& state, const char* name) {
     if (rom.size != image_size) state.SkipWithError("wrong size");
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * image_size);
+  struct stat st;
+  if (stat(path.c_str(), &st) == 0) state.counters["file_bytes"] = static_cast<double>(st.st_size);
 }
 
 void tool(benchmark::State& state, const char* command) {

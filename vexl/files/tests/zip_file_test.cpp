@@ -73,13 +73,18 @@ TEST(ZipMember, DirectoriesAndOddNamesKeepTheirFullStoredName) {
   EXPECT_EQ(loaded(rom), image);
 }
 
-TEST(ZipMember, StoredMembersLoadToo) {
+TEST(ZipMember, StoredAndStreamedMembersLoadToo) {
   loader_setup setup;
   temp_dir dir;
   bytes image = make_image(50000, 7);
   write_file(dir.file("s.smc"), image);
   sh(in_dir(dir, "zip -q -0 s.zip s.smc"));
   EXPECT_EQ(loaded(read_zip_member(dir.file("s.zip"))), image);
+  // Written from a pipe: sizes only in the data descriptor, member named "-".
+  sh(in_dir(dir, "cat s.smc | zip -q - - > piped.zip"));
+  rom_file rom = read_zip_member(dir.file("piped.zip"));
+  EXPECT_EQ(rom.inner_name, "-");
+  EXPECT_EQ(loaded(rom), image);
 }
 
 TEST(ZipMember, NoAcceptableMemberGivesCode4) {
