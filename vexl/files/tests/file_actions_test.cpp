@@ -42,6 +42,7 @@ int as_nobody(const std::function<bool()>& action) {
 }
 
 TEST(DirWritable, TestsTheDirectoryPartOfThePath) {
+  FILES_TEST_NEED_ROOT();
   rights_tree t;
   EXPECT_EQ(as_nobody([&] { return dir_writable(t.rw + "/x.smc"); }), 1);
   EXPECT_EQ(as_nobody([&] { return dir_writable(t.ro + "/x.smc"); }), 0);
@@ -53,6 +54,7 @@ TEST(DirWritable, TestsTheDirectoryPartOfThePath) {
 }
 
 TEST(RemoveIfDirWritable, TheDirectoryDecidesNotTheFile) {
+  FILES_TEST_NEED_ROOT();
   rights_tree t;
   write_file(t.rw + "/locked.smc", {1, 2, 3});
   chmod((t.rw + "/locked.smc").c_str(), 0444);
@@ -84,6 +86,7 @@ TEST(RenameIfAbsent, NeverReplacesAnything) {
 }
 
 TEST(MakeWritable, AddsOnlyTheOwnersWriteBit) {
+  FILES_TEST_NEED_ROOT();
   rights_tree t;
   std::string f = t.rw + "/ro.smc";
   write_file(f, {1});
@@ -186,6 +189,7 @@ TEST(MoveFile, AcrossFileSystemsCopiesKeepsTheModeAndRemovesTheSource) {
 }
 
 TEST(MoveFile, ASourceThatCannotBeRemovedStaysBesideAWholeCopy) {
+  FILES_TEST_NEED_ROOT();
   rights_tree t;
   bytes data = make_image(30000, 7);
   write_file(t.ro + "/a.smc", data);

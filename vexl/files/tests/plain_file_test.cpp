@@ -79,6 +79,7 @@ TEST(PlainFile, UnreadableInputsGiveCode1) {
   EXPECT_EQ(error_code([&] { read_plain_file(dir.file("missing")); }), 1);
   write_file(dir.file("secret"), make_image(2048, 3));
   chmod(dir.file("secret").c_str(), 0600);
+  FILES_TEST_NEED_ROOT();
   EXPECT_EQ(in_child([&] { return error_code([&] { read_plain_file(dir.file("secret")); }); }, true), 1);
 }
 

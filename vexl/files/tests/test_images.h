@@ -3,6 +3,8 @@
 // piece of a test in a child process with fewer rights or a file size limit.
 #pragma once
 
+#include <unistd.h>
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -66,3 +68,10 @@ void give_to_nobody(const std::string& path);
 std::vector<std::string> dir_entries(const std::string& dir);
 
 }  // namespace files_test
+
+// Tests of rights switch to user 65534, which only root can do; elsewhere
+// (a developer's own account) they are skipped.
+#define FILES_TEST_NEED_ROOT()                                      \
+  do {                                                              \
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to switch users"; \
+  } while (0)

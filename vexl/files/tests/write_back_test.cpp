@@ -167,6 +167,7 @@ TEST(WriteBackFailure, AFullDiskMidwayLeavesTheOriginalWhole) {
 }
 
 TEST(WriteBackFailure, AnUnwritableDirectoryLeavesTheOriginalWhole) {
+  FILES_TEST_NEED_ROOT();
   temp_dir dir;
   bytes original = make_image(5000, 12), image = make_image(6000, 13);
   for (const auto& k : kinds) {
