@@ -1,0 +1,31 @@
+// The small file actions the batch operations are built from. Each acts
+// only when its test allows, and none ever replaces an existing file.
+#pragma once
+
+#include <string>
+
+// Whether the process may write in the path's directory (everything up to
+// and including its last '/', or "." when it has none).
+bool dir_writable(const std::string& path);
+
+// Removes the file when its directory is writable; true when it was removed.
+bool remove_if_dir_writable(const std::string& path);
+
+// Renames only when nothing exists under the new name; true when renamed.
+bool rename_if_absent(const std::string& old_path, const std::string& new_path);
+
+// True when the file is writable, after adding the owner's write permission
+// when it was not.
+bool make_writable(const std::string& path);
+
+// Copies source to a new file target through load_buffer (the image held
+// there is overwritten). Throws file_errors: 1 source cannot be opened,
+// 7 target exists, cannot be made, or was not written whole (a partial
+// target is removed again).
+void copy_file(const std::string& source, const std::string& target);
+
+// Moves source to target, by renaming or else by copying and removing the
+// source. Never replaces an existing target. Throws file_errors 1 or 7 as
+// copy_file, or 8 when the copy is complete but the source could not be
+// removed (both files are then in place).
+void move_file(const std::string& source, const std::string& target);

@@ -1,0 +1,14 @@
+// The one exception value of the file layer. The per-file pipeline turns
+// each code into its message line; nothing in the file layer prints.
+#pragma once
+
+enum class file_errors : int {
+  cannot_open = 1,         // the input file cannot be opened
+  implausible_size = 2,    // size refused by the ROM-size rule
+  exceeds_buffer = 3,      // size refused by the default check
+  no_valid_member = 4,     // no acceptable archive member, or no archive
+  extraction_failed = 5,   // a member or stream could not be read whole
+  write_failed = 6,        // an image could not be written back
+  copy_target_failed = 7,  // a copy target cannot be made or written
+  source_not_removed = 8,  // a moved file's source is still in place
+};

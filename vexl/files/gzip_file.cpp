@@ -1,0 +1,149 @@
+#include "vexl/files/gzip_file.h"
+
+#include <unistd.h>
+#include <zlib.h>
+
+#include <cstdio>
+#include <strings.h>
+
+#include "vexl/files/file_errors.h"
+#include "vexl/files/load_buffer.h"
+#include "vexl/files/replacement_file.h"
+
+namespace {
+
+constexpr std::size_t max_name = 255;
+constexpr unsigned flag_extra = 0x04;
+constexpr unsigned flag_name = 0x08;
+constexpr unsigned max_gz_call = 1u << 30;
+
+struct stdio_closer {
+  std::FILE* f;
+  ~stdio_closer() { std::fclose(f); }
+};
+
+struct gz_closer {
+  gzFile f;
+  ~gz_closer() {
+    if (f != nullptr) gzclose(f);
+  }
+  // Closes now; true when zlib reports no pending error.
+  bool close() {
+    gzFile g = f;
+    f = nullptr;
+    return gzclose(g) == Z_OK;
+  }
+};
+
+std::string name_from_path(const std::string& path) {
+  std::string name = path;
+  if (name.size() >= 3 && strcasecmp(name.c_str() + name.size() - 3, ".gz") == 0)
+    name.resize(name.size() - 3);
+  if (name.size() > max_name) name.resize(max_name);
+  return name;
+}
+
+}  // namespace
+
+bool read_gzip_header(const std::string& path, gzip_header_info& info) {
+  std::FILE* f = std::fopen(path.c_str(), "rbe");
+  if (f == nullptr) return false;
+  stdio_closer closer{f};
+
+  // Only bytes that were actually read count; a short file simply has no
+  // stored name.
+  unsigned char head[10];
+  std::size_t got = std::fread(head, 1, sizeof head, f);
+  unsigned flags = got == sizeof head ? head[3] : 0;
+
+  bool stored = false;
+  std::string name;
+  if (flags & flag_extra) {
+    int lo = std::getc(f);
+    int hi = std::getc(f);
+    if (lo == EOF || hi == EOF || std::fseek(f, lo | (hi << 8), SEEK_CUR) != 0) flags = 0;
+  }
+  if (flags & flag_name) {
+    stored = true;
+    for (int c = std::getc(f); c != EOF && c != 0; c = std::getc(f))
+      if (name.size() < max_name) name += static_cast<char>(c);
+  }
+  // An empty stored name would leave the image nameless; the path serves.
+  info.name = stored && !name.empty() ? name : name_from_path(path);
+
+  unsigned char tail[4];
+  if (std::fseek(f, -4, SEEK_END) == 0 && std::fread(tail, 1, 4, f) == 4)
+    info.isize = tail[0] | (tail[1] << 8) | (tail[2] << 16) | (static_cast<std::uint32_t>(tail[3]) << 24);
+  else
+    info.isize = 0xFFFFFFFFu;
+  return true;
+}
+
+rom_file read_gzip_file(const std::string& path) {
+  gzip_header_info info;
+  if (!read_gzip_header(path, info)) throw file_errors::cannot_open;
+  // The trailer's size lets an oversized file be refused before any work.
+  int r = image_size_refusal(info.isize);
+  if (r != 0) throw static_cast<file_errors>(r);
+
+  gz_closer gz{gzopen(path.c_str(), "rb")};
+  if (gz.f == nullptr) throw file_errors::extraction_failed;
+  gzbuffer(gz.f, 128 * 1024);
+
+  // Read everything there is, up to the buffer's end: several members, or
+  // data past the trailer's size, are found here rather than cut off.
+  std::uint32_t total = 0;
+  while (total < load_buffer.capacity) {
+    std::uint32_t room = load_buffer.capacity - total;
+    int n = gzread(gz.f, load_buffer.data + total, room < max_gz_call ? room : max_gz_call);
+    if (n < 0) throw file_errors::extraction_failed;
+    if (n == 0) break;
+    total += static_cast<std::uint32_t>(n);
+  }
+  bool too_large = false;
+  if (total == load_buffer.capacity) {
+    unsigned char probe;
+    int n = gzread(gz.f, &probe, 1);
+    if (n < 0) throw file_errors::extraction_failed;
+    too_large = n > 0;
+  }
+  int err = Z_OK;
+  gzerror(gz.f, &err);
+  if (err != Z_OK) throw file_errors::extraction_failed;     // cut short or corrupt
+  if (gzdirect(gz.f)) throw file_errors::extraction_failed;  // not gzip data at all
+  if (!gz.close()) throw file_errors::extraction_failed;
+
+  if (too_large || total != info.isize) {
+    r = image_size_refusal(too_large ? std::uint64_t{load_buffer.capacity} + 1 : total);
+    if (r != 0) throw static_cast<file_errors>(r);
+  }
+
+  rom_file rom;
+  rom.file_name = path;
+  rom.inner_name = info.name;
+  rom.size = total;
+  rom.type = container_type::gzip;
+  rom.data = load_buffer.data;
+  return rom;
+}
+
+void write_gzip_file(const rom_file& rom) {
+  replacement_file out(rom.file_name);
+  // zlib closes its own descriptor; the original stays open for the flush.
+  int fd = ::dup(out.fd());
+  if (fd < 0) throw file_errors::write_failed;
+  gz_closer gz{gzdopen(fd, "wb9")};
+  if (gz.f == nullptr) {
+    ::close(fd);
+    throw file_errors::write_failed;
+  }
+  std::uint32_t done = 0;
+  while (done < rom.size) {
+    std::uint32_t left = rom.size - done;
+    unsigned chunk = left < max_gz_call ? left : max_gz_call;
+    if (gzwrite(gz.f, rom.data + done, chunk) != static_cast<int>(chunk)) throw file_errors::write_failed;
+    done += chunk;
+  }
+  if (!gz.close()) throw file_errors::write_failed;
+  out.commit();
+}

@@ -1,0 +1,81 @@
+#include "vexl/files/posix_io.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace {
+// Single calls stay well below what read and write accept at once.
+constexpr std::size_t max_chunk = std::size_t{1} << 30;
+}  // namespace
+
+unique_fd::~unique_fd() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+int unique_fd::release() {
+  int fd = fd_;
+  fd_ = -1;
+  return fd;
+}
+
+void unique_fd::reset(int fd) {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = fd;
+}
+
+bool unique_fd::close_checked() {
+  if (fd_ < 0) return false;
+  int fd = release();
+  // Linux releases the descriptor even when close fails, so no retry.
+  return ::close(fd) == 0;
+}
+
+int open_for_reading(const std::string& path) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+bool read_fully(int fd, unsigned char* data, std::size_t length, std::size_t& got) {
+  got = 0;
+  while (got < length) {
+    std::size_t want = length - got < max_chunk ? length - got : max_chunk;
+    ssize_t n = ::read(fd, data + got, want);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+bool write_fully(int fd, const unsigned char* data, std::size_t length) {
+  std::size_t done = 0;
+  while (done < length) {
+    std::size_t want = length - done < max_chunk ? length - done : max_chunk;
+    ssize_t n = ::write(fd, data + done, want);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (n == 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+std::string directory_part(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+std::string name_part(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}

@@ -1,0 +1,12 @@
+#include "vexl/files/seen_files.h"
+
+#include <set>
+#include <utility>
+
+namespace {
+std::set<std::pair<dev_t, ino_t>> seen_files;
+}  // namespace
+
+bool seen_before(const struct stat& status) {
+  return !seen_files.insert({status.st_dev, status.st_ino}).second;
+}

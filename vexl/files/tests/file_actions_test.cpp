@@ -1,0 +1,220 @@
+// File actions and the seen-file set. Tests of rights run the action as an
+// unprivileged user, since root may write anywhere.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/temp_dir.h"
+#include "vexl/files/file_actions.h"
+#include "vexl/files/load_buffer.h"
+#include "vexl/files/seen_files.h"
+#include "vexl/files/tests/test_images.h"
+
+using namespace files_test;
+using vexl_test::file_exists;
+using vexl_test::read_file;
+using vexl_test::shell_quote;
+using vexl_test::temp_dir;
+using vexl_test::write_file;
+
+namespace {
+
+mode_t mode_of(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// A directory tree for the unprivileged user: rw/ is theirs, ro/ is not
+// writable for them.
+struct rights_tree {
+  temp_dir dir;
+  std::string rw = dir.file("rw"), ro = dir.file("ro");
+  rights_tree() {
+    sh("mkdir " + shell_quote(rw) + " " + shell_quote(ro));
+    give_to_nobody(rw);
+    chmod(ro.c_str(), 0755);
+  }
+};
+
+int as_nobody(const std::function<bool()>& action) {
+  return in_child([&] { return action() ? 1 : 0; }, true);
+}
+
+TEST(DirWritable, TestsTheDirectoryPartOfThePath) {
+  FILES_TEST_NEED_ROOT();
+  rights_tree t;
+  EXPECT_EQ(as_nobody([&] { return dir_writable(t.rw + "/x.smc"); }), 1);
+  EXPECT_EQ(as_nobody([&] { return dir_writable(t.ro + "/x.smc"); }), 0);
+  EXPECT_EQ(as_nobody([&] { return dir_writable(t.rw + "/"); }), 1);
+  EXPECT_EQ(as_nobody([&] { return dir_writable(t.ro + "/"); }), 0);
+  // A bare name tests the current directory.
+  EXPECT_EQ(as_nobody([&] { return chdir(t.rw.c_str()) == 0 && dir_writable("x.smc"); }), 1);
+  EXPECT_EQ(as_nobody([&] { return chdir(t.ro.c_str()) == 0 && dir_writable("x.smc"); }), 0);
+}
+
+TEST(RemoveIfDirWritable, TheDirectoryDecidesNotTheFile) {
+  FILES_TEST_NEED_ROOT();
+  rights_tree t;
+  write_file(t.rw + "/locked.smc", {1, 2, 3});
+  chmod((t.rw + "/locked.smc").c_str(), 0444);
+  write_file(t.ro + "/open.smc", {1, 2, 3});
+  give_to_nobody(t.ro + "/open.smc");
+  chmod((t.ro + "/open.smc").c_str(), 0666);
+  EXPECT_EQ(as_nobody([&] { return remove_if_dir_writable(t.rw + "/locked.smc"); }), 1);
+  EXPECT_FALSE(file_exists(t.rw + "/locked.smc"));
+  EXPECT_EQ(as_nobody([&] { return remove_if_dir_writable(t.ro + "/open.smc"); }), 0);
+  EXPECT_TRUE(file_exists(t.ro + "/open.smc"));
+  EXPECT_FALSE(remove_if_dir_writable(t.rw + "/missing.smc"));
+}
+
+TEST(RenameIfAbsent, NeverReplacesAnything) {
+  temp_dir dir;
+  write_file(dir.file("a"), {1});
+  write_file(dir.file("b"), {2});
+  EXPECT_FALSE(rename_if_absent(dir.file("a"), dir.file("b")));
+  EXPECT_EQ(read_file(dir.file("a")), bytes{1});
+  EXPECT_EQ(read_file(dir.file("b")), bytes{2});
+  // A dangling link is something too.
+  ASSERT_EQ(symlink("nowhere", dir.file("link").c_str()), 0);
+  EXPECT_FALSE(rename_if_absent(dir.file("a"), dir.file("link")));
+  EXPECT_TRUE(file_exists(dir.file("a")));
+  EXPECT_TRUE(rename_if_absent(dir.file("a"), dir.file("c")));
+  EXPECT_FALSE(file_exists(dir.file("a")));
+  EXPECT_EQ(read_file(dir.file("c")), bytes{1});
+  EXPECT_FALSE(rename_if_absent(dir.file("missing"), dir.file("d")));
+}
+
+TEST(MakeWritable, AddsOnlyTheOwnersWriteBit) {
+  FILES_TEST_NEED_ROOT();
+  rights_tree t;
+  std::string f = t.rw + "/ro.smc";
+  write_file(f, {1});
+  give_to_nobody(f);
+  chmod(f.c_str(), 0444);
+  EXPECT_EQ(as_nobody([&] { return make_writable(f); }), 1);
+  EXPECT_EQ(mode_of(f), 0644u);
+  chmod(f.c_str(), 0604);
+  EXPECT_EQ(as_nobody([&] { return make_writable(f); }), 1);
+  EXPECT_EQ(mode_of(f), 0604u);
+  // Someone else's file cannot be changed.
+  std::string other = t.rw + "/root.smc";
+  write_file(other, {1});
+  chmod(other.c_str(), 0444);
+  EXPECT_EQ(as_nobody([&] { return make_writable(other); }), 0);
+  EXPECT_EQ(mode_of(other), 0444u);
+  EXPECT_FALSE(make_writable(t.rw + "/missing"));
+}
+
+TEST(CopyFile, CopiesEveryByteThroughTheLoadersBuffer) {
+  loader_setup setup(1000);  // many rounds through a small buffer
+  temp_dir dir;
+  bytes data = make_image(123457, 1);
+  write_file(dir.file("src"), data);
+  copy_file(dir.file("src"), dir.file("dst"));
+  EXPECT_EQ(read_file(dir.file("dst")), data);
+  write_file(dir.file("empty"), {});
+  copy_file(dir.file("empty"), dir.file("empty.copy"));
+  EXPECT_TRUE(file_exists(dir.file("empty.copy")));
+  EXPECT_TRUE(read_file(dir.file("empty.copy")).empty());
+}
+
+TEST(CopyFile, FailuresAndTheirCodes) {
+  loader_setup setup;
+  temp_dir dir;
+  bytes data = make_image(5000, 2), other = make_image(100, 3);
+  write_file(dir.file("src"), data);
+  write_file(dir.file("dst"), other);
+  EXPECT_EQ(error_code([&] { copy_file(dir.file("missing"), dir.file("x")); }), 1);
+  EXPECT_EQ(error_code([&] { copy_file(dir.file("src"), dir.file("dst")); }), 7);
+  EXPECT_EQ(read_file(dir.file("dst")), other);
+  EXPECT_EQ(error_code([&] { copy_file(dir.file("src"), dir.file("no/dir/x")); }), 7);
+  // A write that fails midway leaves no partial target behind.
+  bytes big = make_image(400000, 4);
+  write_file(dir.file("big"), big);
+  EXPECT_EQ(in_child([&] { return error_code([&] { copy_file(dir.file("big"), dir.file("big.copy")); }); }, false, 100000), 7);
+  EXPECT_FALSE(file_exists(dir.file("big.copy")));
+}
+
+TEST(MoveFile, RenamesWithinAFileSystem) {
+  temp_dir dir;
+  bytes data = make_image(5000, 5);
+  write_file(dir.file("a"), data);
+  struct stat before;
+  ASSERT_EQ(stat(dir.file("a").c_str(), &before), 0);
+  move_file(dir.file("a"), dir.file("b"));
+  struct stat after;
+  ASSERT_EQ(stat(dir.file("b").c_str(), &after), 0);
+  EXPECT_EQ(before.st_ino, after.st_ino);
+  EXPECT_FALSE(file_exists(dir.file("a")));
+}
+
+TEST(MoveFile, NeverReplacesAnExistingTarget) {
+  temp_dir dir;
+  write_file(dir.file("a"), {1});
+  write_file(dir.file("b"), {2});
+  EXPECT_EQ(error_code([&] { move_file(dir.file("a"), dir.file("b")); }), 7);
+  EXPECT_EQ(read_file(dir.file("a")), bytes{1});
+  EXPECT_EQ(read_file(dir.file("b")), bytes{2});
+  EXPECT_EQ(error_code([&] { move_file(dir.file("missing"), dir.file("c")); }), 1);
+}
+
+// A directory on another file system than the test's temporary one.
+std::string other_file_system(const std::string& here) {
+  struct stat a, b;
+  if (stat(here.c_str(), &a) != 0 || stat("/dev/shm", &b) != 0 || a.st_dev == b.st_dev) return "";
+  char tmpl[] = "/dev/shm/vexl-move-XXXXXX";
+  return mkdtemp(tmpl) != nullptr ? tmpl : "";
+}
+
+TEST(MoveFile, AcrossFileSystemsCopiesKeepsTheModeAndRemovesTheSource) {
+  loader_setup setup(4096);
+  temp_dir dir;
+  std::string other = other_file_system(dir.path());
+  if (other.empty()) GTEST_SKIP() << "no second file system";
+  bytes data = make_image(100000, 6);
+  write_file(dir.file("a"), data);
+  chmod(dir.file("a").c_str(), 0604);
+  move_file(dir.file("a"), other + "/a");
+  EXPECT_FALSE(file_exists(dir.file("a")));
+  EXPECT_EQ(read_file(other + "/a"), data);
+  EXPECT_EQ(mode_of(other + "/a"), 0604u);
+
+  // A write failure on the way keeps the source and leaves no target.
+  write_file(dir.file("b"), data);
+  EXPECT_EQ(in_child([&] { return error_code([&] { move_file(dir.file("b"), other + "/b"); }); }, false, 50000), 7);
+  EXPECT_EQ(read_file(dir.file("b")), data);
+  EXPECT_FALSE(file_exists(other + "/b"));
+  sh("rm -rf " + shell_quote(other));
+}
+
+TEST(MoveFile, ASourceThatCannotBeRemovedStaysBesideAWholeCopy) {
+  FILES_TEST_NEED_ROOT();
+  rights_tree t;
+  bytes data = make_image(30000, 7);
+  write_file(t.ro + "/a.smc", data);
+  chmod((t.ro + "/a.smc").c_str(), 0644);
+  // The rename is refused in the read-only directory, the copy succeeds,
+  // the source cannot go.
+  EXPECT_EQ(in_child([&] { return error_code([&] { move_file(t.ro + "/a.smc", t.rw + "/a.smc"); }); }, true), 8);
+  EXPECT_EQ(read_file(t.ro + "/a.smc"), data);
+  EXPECT_EQ(read_file(t.rw + "/a.smc"), data);
+  EXPECT_EQ(mode_of(t.rw + "/a.smc"), 0644u);
+}
+
+TEST(SeenBefore, OneFileIsSeenOnceWhateverItsName) {
+  temp_dir dir;
+  write_file(dir.file("a"), {1});
+  write_file(dir.file("b"), {1});
+  ASSERT_EQ(link(dir.file("a").c_str(), dir.file("hard").c_str()), 0);
+  struct stat a, b, hard;
+  ASSERT_EQ(stat(dir.file("a").c_str(), &a), 0);
+  ASSERT_EQ(stat(dir.file("b").c_str(), &b), 0);
+  ASSERT_EQ(stat(dir.file("hard").c_str(), &hard), 0);
+  EXPECT_FALSE(seen_before(a));
+  EXPECT_TRUE(seen_before(a));
+  EXPECT_TRUE(seen_before(hard));
+  EXPECT_FALSE(seen_before(b));
+}
+
+}  // namespace

@@ -1,0 +1,41 @@
+#include "vexl/files/write_rom.h"
+
+#include "vexl/files/bzip2_file.h"
+#include "vexl/files/file_errors.h"
+#include "vexl/files/gzip_file.h"
+#include "vexl/files/plain_file.h"
+#include "vexl/files/zip_file.h"
+
+void write_rom_file(const rom_file& rom) {
+  switch (rom.type) {
+    case container_type::zip:
+      write_zip_file(rom);
+      return;
+    case container_type::gzip:
+      write_gzip_file(rom);
+      return;
+    case container_type::bzip2:
+      write_bzip2_file(rom);
+      return;
+    case container_type::rar:
+    case container_type::seven_zip:
+    case container_type::zrk:
+      // These are written back as ZRK archives, and this build has no ZRK
+      // writer yet: refuse rather than put plain bytes where an archive was.
+      throw file_errors::write_failed;
+    default:
+      write_plain_file(rom);  // unspecified, uncompressed, and any unknown kind
+      return;
+  }
+}
+
+void save_rom_file(const std::string& file_name, const std::string& inner_name, std::uint32_t size,
+                   unsigned char* data, container_type type) {
+  rom_file rom;
+  rom.file_name = file_name;
+  rom.inner_name = inner_name;
+  rom.size = size;
+  rom.type = type;
+  rom.data = data;
+  write_rom_file(rom);
+}
