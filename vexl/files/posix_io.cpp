@@ -4,6 +4,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
+
+#include "vexl/digest/path_helpers.h"
 
 namespace {
 // Single calls stay well below what read and write accept at once.
@@ -71,11 +74,8 @@ bool write_fully(int fd, const unsigned char* data, std::size_t length) {
 }
 
 std::string directory_part(const std::string& path) {
-  std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
-std::string name_part(const std::string& path) {
-  std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
+  std::string dir(path.size() + 1, '\0');
+  dir_name(&dir[0], path.c_str());
+  dir.resize(std::strlen(dir.c_str()));
+  return dir;
 }

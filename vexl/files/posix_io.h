@@ -38,6 +38,3 @@ bool write_fully(int fd, const unsigned char* data, std::size_t length);
 
 // The path up to and including its last '/'; empty when it has none.
 std::string directory_part(const std::string& path);
-
-// The part of the path after its last '/'; the whole path when it has none.
-std::string name_part(const std::string& path);

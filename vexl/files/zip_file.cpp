@@ -1,5 +1,7 @@
 #include "vexl/files/zip_file.h"
 
+#include "vexl/digest/path_helpers.h"
+
 #include <unistd.h>
 #include <unzip.h>
 #include <zip.h>
@@ -119,7 +121,7 @@ void write_zip_file(const rom_file& rom) {
 
   zipFile zf = zipOpen2(out.new_path().c_str(), APPEND_STATUS_CREATE, nullptr, &io);
   if (zf == nullptr) throw file_errors::write_failed;
-  std::string member = name_part(rom.inner_name);
+  std::string member = std::string(base_name(rom.inner_name.c_str()));
   // No file information: date, time and attributes all 0.
   bool ok = zipOpenNewFileInZip(zf, member.c_str(), nullptr, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 9) == ZIP_OK;
   if (ok) {
