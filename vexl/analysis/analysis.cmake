@@ -1,0 +1,17 @@
+# Image analysis: copier header and own block, interleave repair, internal
+# header, checksum and field texts, and the report hooks.
+add_library(vexl_analysis STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/analysis_results.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/cartridge_type.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/copier_header.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/header_fields.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/interleave.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/internal_header.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/report_format.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/rom_checksum.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/vexl_header.cpp)
+target_include_directories(vexl_analysis PUBLIC ${PROJECT_SOURCE_DIR})
+target_link_libraries(vexl_analysis PUBLIC vexl_digest vexl_state)
+if(TARGET vexl_database)
+  target_link_libraries(vexl_analysis PUBLIC vexl_database)
+endif()
