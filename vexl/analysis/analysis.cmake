@@ -15,3 +15,8 @@ target_link_libraries(vexl_analysis PUBLIC vexl_digest vexl_state)
 if(TARGET vexl_database)
   target_link_libraries(vexl_analysis PUBLIC vexl_database)
 endif()
+
+vexl_add_test(analysis_tests
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/tests/synthetic_table_test.cpp
+  LIBS vexl_analysis)
