@@ -18,5 +18,8 @@ endif()
 
 vexl_add_test(analysis_tests
   SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/tests/copier_header_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/interleave_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/internal_header_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/synthetic_table_test.cpp
-  LIBS vexl_analysis)
+  LIBS vexl_analysis ZLIB::ZLIB)
