@@ -21,5 +21,10 @@ vexl_add_test(analysis_tests
     ${CMAKE_CURRENT_LIST_DIR}/tests/copier_header_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/interleave_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/internal_header_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/report_format_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/synthetic_table_test.cpp
   LIBS vexl_analysis ZLIB::ZLIB)
+if(TARGET analysis_tests)
+  target_compile_definitions(analysis_tests PRIVATE
+    VEXL_ANALYSIS_GOLDEN_DIR="${CMAKE_CURRENT_LIST_DIR}/tests/golden")
+endif()
