@@ -18,6 +18,7 @@ endif()
 
 vexl_add_test(analysis_tests
   SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/tests/bad_input_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/copier_header_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/interleave_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/internal_header_test.cpp
