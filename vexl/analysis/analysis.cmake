@@ -11,10 +11,7 @@ add_library(vexl_analysis STATIC
   ${CMAKE_CURRENT_LIST_DIR}/rom_checksum.cpp
   ${CMAKE_CURRENT_LIST_DIR}/vexl_header.cpp)
 target_include_directories(vexl_analysis PUBLIC ${PROJECT_SOURCE_DIR})
-target_link_libraries(vexl_analysis PUBLIC vexl_digest vexl_state)
-if(TARGET vexl_database)
-  target_link_libraries(vexl_analysis PUBLIC vexl_database)
-endif()
+target_link_libraries(vexl_analysis PUBLIC vexl_database vexl_digest vexl_state)
 
 vexl_add_test(analysis_tests
   SOURCES

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "vexl/analysis/image_bytes.h"
+#include "vexl/analysis/rom_database.h"
 #include "vexl/digest/hex_text.h"
 #include "vexl/driver/global_state.h"
 
@@ -72,6 +73,13 @@ const char* rom_speed_text(const unsigned char* image, std::uint32_t image_size,
                            const char* chip_text) {
   const std::uint32_t at = header_offset + (is_bs_family(chip_text) ? 0x18 : 0x15);
   return (image_byte(image, image_size, at) & 0x10) ? "120ns (FastROM)" : "200ns (SlowROM)";
+}
+
+const char* company_text(const unsigned char* image, std::uint32_t image_size, std::uint32_t header_offset) {
+  // The extended header's maker code lies 0x10 bytes before the header.
+  unsigned char copy[0x30];
+  for (std::uint32_t i = 0; i < sizeof copy; ++i) copy[i] = image_byte(image, image_size, header_offset - 0x10 + i);
+  return company_name(copy, 0x10);
 }
 
 std::uint32_t sram_kbit(const unsigned char* image, std::uint32_t image_size, std::uint32_t header_offset,

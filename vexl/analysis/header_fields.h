@@ -23,6 +23,10 @@ const char* country_text(const unsigned char* image, std::uint32_t image_size, s
 const char* rom_speed_text(const unsigned char* image, std::uint32_t image_size, std::uint32_t header_offset,
                            const char* chip_text);
 
+// The publisher from the maker code, as company_name gives it, read from a
+// copy of the header so that a short image is never read past its end.
+const char* company_text(const unsigned char* image, std::uint32_t image_size, std::uint32_t header_offset);
+
 // SRAM size in kilobits.
 std::uint32_t sram_kbit(const unsigned char* image, std::uint32_t image_size, std::uint32_t header_offset,
                         const char* chip_text);

@@ -8,6 +8,7 @@
 #include "tests/support/synthetic_rom.h"
 #include "vexl/analysis/analysis_results.h"
 #include "vexl/analysis/copier_header.h"
+#include "vexl/analysis/rom_database.h"
 #include "vexl/analysis/tests/analysis_steps.h"
 #include "vexl/analysis/vexl_header.h"
 
@@ -207,7 +208,8 @@ TEST(VexlHeader, LargeCountryNeverSpillsIntoTheLayout) {
 TEST(VexlHeader, NotFoundPortsGiveFF) {
   bytes header(512, 0);
   bytes image(0x8000, 0);
-  fill_vexl_header(header.data(), image.data(), 0x8000, 0x7FC0, "Normal", 0xFF, 0xFF);
+  // The "not found" record carries 0xFF for both ports.
+  fill_vexl_header(header.data(), image.data(), 0x8000, 0x7FC0, "Normal", rom_db[0].port1, rom_db[0].port2);
   EXPECT_EQ(header[vexl_header::offset + vexl_header::ports], 0xFF);
 }
 

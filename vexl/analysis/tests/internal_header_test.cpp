@@ -293,6 +293,18 @@ TEST(HeaderFields, SizeBankVideoCountrySpeed) {
   EXPECT_STREQ(rom_speed_text(image.data(), 0x8000, 0x7FC0, "BS"), "120ns (FastROM)");
 }
 
+TEST(HeaderFields, CompanyFromOldAndExtendedCodes) {
+  bytes image(0x8000, 0);
+  image[0x7FDA] = 0x01;
+  EXPECT_STREQ(company_text(image.data(), 0x8000, 0x7FC0), "Nintendo");
+  image[0x7FDA] = 0x33;
+  image[0x7FB0] = '0';
+  image[0x7FB1] = '8';
+  EXPECT_STREQ(company_text(image.data(), 0x8000, 0x7FC0), "Capcom");
+  // A header beyond a short image reads as zeros: maker code 0x00.
+  EXPECT_STREQ(company_text(image.data(), 0x100, 0x7FC0), "Unlicensed");
+}
+
 TEST(HeaderFields, SramAndGameCode) {
   bytes image(0x8000, 0);
   image[0x7FD8] = 3;
