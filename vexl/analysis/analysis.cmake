@@ -26,3 +26,7 @@ if(TARGET analysis_tests)
   target_compile_definitions(analysis_tests PRIVATE
     VEXL_ANALYSIS_GOLDEN_DIR="${CMAKE_CURRENT_LIST_DIR}/tests/golden")
 endif()
+
+vexl_add_benchmark(analysis_bench
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench/analysis_bench.cpp
+  LIBS vexl_analysis vexl_test_support ZLIB::ZLIB)

@@ -35,13 +35,37 @@ constexpr unsigned char shift_right[80] = {
 constexpr std::uint32_t constant_left[5] = {0x00000000u, 0x5A827999u, 0x6ED9EBA1u, 0x8F1BBCDCu, 0xA953FD4Eu};
 constexpr std::uint32_t constant_right[5] = {0x50A28BE6u, 0x5C4DD124u, 0x6D703EF3u, 0x7A6D76E9u, 0x00000000u};
 
-inline std::uint32_t f(int round, std::uint32_t x, std::uint32_t y, std::uint32_t z) {
-  switch (round) {
-    case 0: return x ^ y ^ z;
-    case 1: return (x & y) | (~x & z);
-    case 2: return (x | ~y) ^ z;
-    case 3: return (x & z) | (y & ~z);
-    default: return x ^ (y | ~z);
+template <int round>
+inline std::uint32_t f(std::uint32_t x, std::uint32_t y, std::uint32_t z) {
+  if constexpr (round == 0) return x ^ y ^ z;
+  if constexpr (round == 1) return (x & y) | (~x & z);
+  if constexpr (round == 2) return (x | ~y) ^ z;
+  if constexpr (round == 3) return (x & z) | (y & ~z);
+  return x ^ (y | ~z);
+}
+
+struct line_state {
+  std::uint32_t a, b, c, d, e;
+};
+
+// Sixteen steps of both lines; the round fixes each line's function.
+template <int round>
+inline void sixteen_steps(line_state& l, line_state& r, const std::uint32_t x[16]) {
+#pragma GCC unroll 16
+  for (int k = 0; k < 16; ++k) {
+    const int j = 16 * round + k;
+    std::uint32_t t = rotl32(l.a + f<round>(l.b, l.c, l.d) + x[word_left[j]] + constant_left[round], shift_left[j]) + l.e;
+    l.a = l.e;
+    l.e = l.d;
+    l.d = rotl32(l.c, 10);
+    l.c = l.b;
+    l.b = t;
+    t = rotl32(r.a + f<4 - round>(r.b, r.c, r.d) + x[word_right[j]] + constant_right[round], shift_right[j]) + r.e;
+    r.a = r.e;
+    r.e = r.d;
+    r.d = rotl32(r.c, 10);
+    r.c = r.b;
+    r.b = t;
   }
 }
 
@@ -49,28 +73,18 @@ void compress(std::uint32_t state[5], const unsigned char* p, std::size_t blocks
   for (; blocks > 0; --blocks, p += 64) {
     std::uint32_t x[16];
     for (int i = 0; i < 16; ++i) x[i] = load_le32(p + 4 * i);
-    std::uint32_t al = state[0], bl = state[1], cl = state[2], dl = state[3], el = state[4];
-    std::uint32_t ar = al, br = bl, cr = cl, dr = dl, er = el;
-    for (int j = 0; j < 80; ++j) {
-      const int round = j / 16;
-      std::uint32_t t = rotl32(al + f(round, bl, cl, dl) + x[word_left[j]] + constant_left[round], shift_left[j]) + el;
-      al = el;
-      el = dl;
-      dl = rotl32(cl, 10);
-      cl = bl;
-      bl = t;
-      t = rotl32(ar + f(4 - round, br, cr, dr) + x[word_right[j]] + constant_right[round], shift_right[j]) + er;
-      ar = er;
-      er = dr;
-      dr = rotl32(cr, 10);
-      cr = br;
-      br = t;
-    }
-    const std::uint32_t t = state[1] + cl + dr;
-    state[1] = state[2] + dl + er;
-    state[2] = state[3] + el + ar;
-    state[3] = state[4] + al + br;
-    state[4] = state[0] + bl + cr;
+    line_state l{state[0], state[1], state[2], state[3], state[4]};
+    line_state r = l;
+    sixteen_steps<0>(l, r, x);
+    sixteen_steps<1>(l, r, x);
+    sixteen_steps<2>(l, r, x);
+    sixteen_steps<3>(l, r, x);
+    sixteen_steps<4>(l, r, x);
+    const std::uint32_t t = state[1] + l.c + r.d;
+    state[1] = state[2] + l.d + r.e;
+    state[2] = state[3] + l.e + r.a;
+    state[3] = state[4] + l.a + r.b;
+    state[4] = state[0] + l.b + r.c;
     state[0] = t;
   }
 }

@@ -54,6 +54,15 @@ constexpr std::uint64_t h512[8] = {
     0x510E527FADE682D1ull, 0x9B05688C2B3E6C1Full, 0x1F83D9ABFB41BD6Bull, 0x5BE0CD19137E2179ull,
 };
 
+#define SHA256_ROUND(a, b, c, d, e, f, g, h, i)                                                   \
+  {                                                                                                \
+    const std::uint32_t t1 =                                                                       \
+        h + (rotr32(e, 6) ^ rotr32(e, 11) ^ rotr32(e, 25)) + (g ^ (e & (f ^ g))) + k256[i] + w[i];   \
+    const std::uint32_t t2 = (rotr32(a, 2) ^ rotr32(a, 13) ^ rotr32(a, 22)) + ((a & b) | (c & (a | b))); \
+    d += t1;                                                                                       \
+    h = t1 + t2;                                                                                   \
+  }
+
 void compress256_portable(std::uint32_t state[8], const unsigned char* p, std::size_t blocks) {
   for (; blocks > 0; --blocks, p += 64) {
     std::uint32_t w[64];
@@ -65,18 +74,15 @@ void compress256_portable(std::uint32_t state[8], const unsigned char* p, std::s
     }
     std::uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
     std::uint32_t e = state[4], f = state[5], g = state[6], h = state[7];
-    for (int i = 0; i < 64; ++i) {
-      const std::uint32_t t1 =
-          h + (rotr32(e, 6) ^ rotr32(e, 11) ^ rotr32(e, 25)) + (g ^ (e & (f ^ g))) + k256[i] + w[i];
-      const std::uint32_t t2 = (rotr32(a, 2) ^ rotr32(a, 13) ^ rotr32(a, 22)) + ((a & b) | (c & (a | b)));
-      h = g;
-      g = f;
-      f = e;
-      e = d + t1;
-      d = c;
-      c = b;
-      b = a;
-      a = t1 + t2;
+    for (int i = 0; i < 64; i += 8) {
+      SHA256_ROUND(a, b, c, d, e, f, g, h, i)
+      SHA256_ROUND(h, a, b, c, d, e, f, g, i + 1)
+      SHA256_ROUND(g, h, a, b, c, d, e, f, i + 2)
+      SHA256_ROUND(f, g, h, a, b, c, d, e, i + 3)
+      SHA256_ROUND(e, f, g, h, a, b, c, d, i + 4)
+      SHA256_ROUND(d, e, f, g, h, a, b, c, i + 5)
+      SHA256_ROUND(c, d, e, f, g, h, a, b, i + 6)
+      SHA256_ROUND(b, c, d, e, f, g, h, a, i + 7)
     }
     state[0] += a;
     state[1] += b;
@@ -88,6 +94,8 @@ void compress256_portable(std::uint32_t state[8], const unsigned char* p, std::s
     state[7] += h;
   }
 }
+
+#undef SHA256_ROUND
 
 #ifdef VEXL_SHA_EXTENSIONS
 // Four rounds per group g (0..15); w[] rotates through the message schedule.
@@ -148,6 +156,16 @@ void compress256(std::uint32_t state[8], const unsigned char* p, std::size_t blo
   compress256_portable(state, p, blocks);
 }
 
+// One round with the eight working words named in their current roles.
+#define SHA512_ROUND(a, b, c, d, e, f, g, h, i)                                                 \
+  {                                                                                              \
+    const std::uint64_t t1 =                                                                     \
+        h + (rotr64(e, 14) ^ rotr64(e, 18) ^ rotr64(e, 41)) + (g ^ (e & (f ^ g))) + k512[i] + w[i]; \
+    const std::uint64_t t2 = (rotr64(a, 28) ^ rotr64(a, 34) ^ rotr64(a, 39)) + ((a & b) | (c & (a | b))); \
+    d += t1;                                                                                     \
+    h = t1 + t2;                                                                                 \
+  }
+
 void compress512(std::uint64_t state[8], const unsigned char* p, std::size_t blocks) {
   for (; blocks > 0; --blocks, p += 128) {
     std::uint64_t w[80];
@@ -159,18 +177,15 @@ void compress512(std::uint64_t state[8], const unsigned char* p, std::size_t blo
     }
     std::uint64_t a = state[0], b = state[1], c = state[2], d = state[3];
     std::uint64_t e = state[4], f = state[5], g = state[6], h = state[7];
-    for (int i = 0; i < 80; ++i) {
-      const std::uint64_t t1 =
-          h + (rotr64(e, 14) ^ rotr64(e, 18) ^ rotr64(e, 41)) + (g ^ (e & (f ^ g))) + k512[i] + w[i];
-      const std::uint64_t t2 = (rotr64(a, 28) ^ rotr64(a, 34) ^ rotr64(a, 39)) + ((a & b) | (c & (a | b)));
-      h = g;
-      g = f;
-      f = e;
-      e = d + t1;
-      d = c;
-      c = b;
-      b = a;
-      a = t1 + t2;
+    for (int i = 0; i < 80; i += 8) {
+      SHA512_ROUND(a, b, c, d, e, f, g, h, i)
+      SHA512_ROUND(h, a, b, c, d, e, f, g, i + 1)
+      SHA512_ROUND(g, h, a, b, c, d, e, f, i + 2)
+      SHA512_ROUND(f, g, h, a, b, c, d, e, i + 3)
+      SHA512_ROUND(e, f, g, h, a, b, c, d, i + 4)
+      SHA512_ROUND(d, e, f, g, h, a, b, c, i + 5)
+      SHA512_ROUND(c, d, e, f, g, h, a, b, i + 6)
+      SHA512_ROUND(b, c, d, e, f, g, h, a, i + 7)
     }
     state[0] += a;
     state[1] += b;
@@ -182,6 +197,8 @@ void compress512(std::uint64_t state[8], const unsigned char* p, std::size_t blo
     state[7] += h;
   }
 }
+
+#undef SHA512_ROUND
 
 }  // namespace
 

@@ -55,13 +55,25 @@ constexpr whirlpool_tables make_tables() {
 
 constexpr whirlpool_tables tables = make_tables();
 
-inline void apply_round(const std::uint64_t in[8], std::uint64_t out[8], std::uint64_t key_add) {
-  for (int i = 0; i < 8; ++i) {
-    std::uint64_t v = 0;
-    for (int k = 0; k < 8; ++k) v ^= tables.column[k][(in[(i - k) & 7] >> (56 - 8 * k)) & 0xFF];
-    out[i] = v ^ key_add;
-  }
+// One output row: row i takes byte k (from the top) of row i - k.
+#define WHIRLPOOL_ROW(in, i)                                                              \
+  (tables.column[0][(in[(i) & 7] >> 56) & 0xFF] ^ tables.column[1][(in[((i) + 7) & 7] >> 48) & 0xFF] ^ \
+   tables.column[2][(in[((i) + 6) & 7] >> 40) & 0xFF] ^ tables.column[3][(in[((i) + 5) & 7] >> 32) & 0xFF] ^ \
+   tables.column[4][(in[((i) + 4) & 7] >> 24) & 0xFF] ^ tables.column[5][(in[((i) + 3) & 7] >> 16) & 0xFF] ^ \
+   tables.column[6][(in[((i) + 2) & 7] >> 8) & 0xFF] ^ tables.column[7][in[((i) + 1) & 7] & 0xFF])
+
+inline void apply_round(const std::uint64_t in[8], std::uint64_t out[8]) {
+  out[0] = WHIRLPOOL_ROW(in, 0);
+  out[1] = WHIRLPOOL_ROW(in, 1);
+  out[2] = WHIRLPOOL_ROW(in, 2);
+  out[3] = WHIRLPOOL_ROW(in, 3);
+  out[4] = WHIRLPOOL_ROW(in, 4);
+  out[5] = WHIRLPOOL_ROW(in, 5);
+  out[6] = WHIRLPOOL_ROW(in, 6);
+  out[7] = WHIRLPOOL_ROW(in, 7);
 }
+
+#undef WHIRLPOOL_ROW
 
 void compress(std::uint64_t hash[8], const unsigned char* p, std::size_t blocks) {
   for (; blocks > 0; --blocks, p += 64) {
@@ -72,10 +84,10 @@ void compress(std::uint64_t hash[8], const unsigned char* p, std::size_t blocks)
       state[i] = block[i] ^ key[i];
     }
     for (int round = 1; round <= 10; ++round) {
-      apply_round(key, next, 0);
+      apply_round(key, next);
       next[0] ^= tables.round_constant[round];
       for (int i = 0; i < 8; ++i) key[i] = next[i];
-      apply_round(state, next, 0);
+      apply_round(state, next);
       for (int i = 0; i < 8; ++i) state[i] = next[i] ^ key[i];
     }
     for (int i = 0; i < 8; ++i) hash[i] ^= state[i] ^ block[i];
