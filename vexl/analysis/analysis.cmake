@@ -30,3 +30,7 @@ endif()
 vexl_add_benchmark(analysis_bench
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench/analysis_bench.cpp
   LIBS vexl_analysis vexl_test_support ZLIB::ZLIB)
+
+vexl_add_fuzzer(analysis_fuzz
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz/analysis_fuzz.cpp
+  LIBS vexl_analysis)
