@@ -1,0 +1,36 @@
+# Image analysis: copier header and own block, interleave repair, internal
+# header, checksum and field texts, and the report hooks.
+add_library(vexl_analysis STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/analysis_results.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/cartridge_type.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/copier_header.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/header_fields.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/interleave.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/internal_header.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/report_format.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/rom_checksum.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/vexl_header.cpp)
+target_include_directories(vexl_analysis PUBLIC ${PROJECT_SOURCE_DIR})
+target_link_libraries(vexl_analysis PUBLIC vexl_database vexl_digest vexl_state)
+
+vexl_add_test(analysis_tests
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/tests/bad_input_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/copier_header_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/interleave_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/internal_header_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/report_format_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/synthetic_table_test.cpp
+  LIBS vexl_analysis ZLIB::ZLIB)
+if(TARGET analysis_tests)
+  target_compile_definitions(analysis_tests PRIVATE
+    VEXL_ANALYSIS_GOLDEN_DIR="${CMAKE_CURRENT_LIST_DIR}/tests/golden")
+endif()
+
+vexl_add_benchmark(analysis_bench
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench/analysis_bench.cpp
+  LIBS vexl_analysis vexl_test_support ZLIB::ZLIB)
+
+vexl_add_fuzzer(analysis_fuzz
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz/analysis_fuzz.cpp
+  LIBS vexl_analysis)

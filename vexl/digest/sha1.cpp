@@ -1,0 +1,139 @@
+#include "vexl/digest/sha1.h"
+
+#include "vexl/digest/digest_block_feed.h"
+#include "vexl/digest/digest_cpu.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define VEXL_SHA_EXTENSIONS 1
+#endif
+
+using namespace digest_detail;
+
+namespace {
+
+// Five rounds with the working words renamed instead of moved.
+#define SHA1_ROUND(f, k, a, b, c, d, e, i)          \
+  e += rotl32(a, 5) + (f) + (k) + w[i];            \
+  b = rotl32(b, 30);
+
+#define SHA1_FIVE(f_of, k, i)                                         \
+  SHA1_ROUND(f_of(b, c, d), k, a, b, c, d, e, i)                      \
+  SHA1_ROUND(f_of(a, b, c), k, e, a, b, c, d, (i) + 1)                \
+  SHA1_ROUND(f_of(e, a, b), k, d, e, a, b, c, (i) + 2)                \
+  SHA1_ROUND(f_of(d, e, a), k, c, d, e, a, b, (i) + 3)                \
+  SHA1_ROUND(f_of(c, d, e), k, b, c, d, e, a, (i) + 4)
+
+#define SHA1_CHOOSE(x, y, z) ((z) ^ ((x) & ((y) ^ (z))))
+#define SHA1_PARITY(x, y, z) ((x) ^ (y) ^ (z))
+#define SHA1_MAJORITY(x, y, z) (((x) & (y)) | ((z) & ((x) | (y))))
+
+void compress_portable(std::uint32_t state[5], const unsigned char* p, std::size_t blocks) {
+  for (; blocks > 0; --blocks, p += 64) {
+    std::uint32_t w[80];
+    for (int i = 0; i < 16; ++i) w[i] = load_be32(p + 4 * i);
+    for (int i = 16; i < 80; ++i) w[i] = rotl32(w[i - 3] ^ w[i - 8] ^ w[i - 14] ^ w[i - 16], 1);
+    std::uint32_t a = state[0], b = state[1], c = state[2], d = state[3], e = state[4];
+    for (int i = 0; i < 20; i += 5) { SHA1_FIVE(SHA1_CHOOSE, 0x5A827999u, i) }
+    for (int i = 20; i < 40; i += 5) { SHA1_FIVE(SHA1_PARITY, 0x6ED9EBA1u, i) }
+    for (int i = 40; i < 60; i += 5) { SHA1_FIVE(SHA1_MAJORITY, 0x8F1BBCDCu, i) }
+    for (int i = 60; i < 80; i += 5) { SHA1_FIVE(SHA1_PARITY, 0xCA62C1D6u, i) }
+    state[0] += a;
+    state[1] += b;
+    state[2] += c;
+    state[3] += d;
+    state[4] += e;
+  }
+}
+
+#undef SHA1_ROUND
+#undef SHA1_FIVE
+#undef SHA1_CHOOSE
+#undef SHA1_PARITY
+#undef SHA1_MAJORITY
+
+#ifdef VEXL_SHA_EXTENSIONS
+// Four rounds per group g (0..19); w[] rotates through the message schedule.
+#define SHA1_GROUP(g)                                                        \
+  {                                                                          \
+    if ((g) > 0 && (g) < 4)                                                  \
+      w[(g) % 4] = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * (g))), mask); \
+    if ((g) == 0) {                                                          \
+      e[0] = _mm_add_epi32(e[0], w[0]);                                      \
+    } else {                                                                 \
+      e[(g) % 2] = _mm_sha1nexte_epu32(e[(g) % 2], w[(g) % 4]);              \
+    }                                                                        \
+    e[((g) + 1) % 2] = abcd;                                                 \
+    if ((g) >= 3 && (g) <= 18) w[((g) + 1) % 4] = _mm_sha1msg2_epu32(w[((g) + 1) % 4], w[(g) % 4]); \
+    abcd = _mm_sha1rnds4_epu32(abcd, e[(g) % 2], (g) / 5);                   \
+    if ((g) >= 1 && (g) <= 16) w[((g) + 3) % 4] = _mm_sha1msg1_epu32(w[((g) + 3) % 4], w[(g) % 4]); \
+    if ((g) >= 2 && (g) <= 17) w[((g) + 2) % 4] = _mm_xor_si128(w[((g) + 2) % 4], w[(g) % 4]); \
+  }
+
+__attribute__((target("sha,sse4.1,ssse3"))) void compress_extensions(std::uint32_t state[5], const unsigned char* p,
+                                                                      std::size_t blocks) {
+  const __m128i mask = _mm_set_epi64x(0x0001020304050607LL, 0x08090A0B0C0D0E0FLL);
+  __m128i abcd = _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(state)), 0x1B);
+  __m128i e0 = _mm_set_epi32(static_cast<int>(state[4]), 0, 0, 0);
+  for (; blocks > 0; --blocks, p += 64) {
+    const __m128i abcd_saved = abcd;
+    const __m128i e_saved = e0;
+    __m128i w[4];
+    __m128i e[2] = {e0, e0};
+    w[0] = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), mask);
+    SHA1_GROUP(0) SHA1_GROUP(1) SHA1_GROUP(2) SHA1_GROUP(3) SHA1_GROUP(4)
+    SHA1_GROUP(5) SHA1_GROUP(6) SHA1_GROUP(7) SHA1_GROUP(8) SHA1_GROUP(9)
+    SHA1_GROUP(10) SHA1_GROUP(11) SHA1_GROUP(12) SHA1_GROUP(13) SHA1_GROUP(14)
+    SHA1_GROUP(15) SHA1_GROUP(16) SHA1_GROUP(17) SHA1_GROUP(18) SHA1_GROUP(19)
+    e0 = _mm_sha1nexte_epu32(e[0], e_saved);
+    abcd = _mm_add_epi32(abcd, abcd_saved);
+  }
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(state), _mm_shuffle_epi32(abcd, 0x1B));
+  state[4] = static_cast<std::uint32_t>(_mm_extract_epi32(e0, 3));
+}
+#undef SHA1_GROUP
+#endif
+
+void compress(std::uint32_t state[5], const unsigned char* p, std::size_t blocks) {
+#ifdef VEXL_SHA_EXTENSIONS
+  if (cpu_has_sha_extensions()) {
+    compress_extensions(state, p, blocks);
+    return;
+  }
+#endif
+  compress_portable(state, p, blocks);
+}
+
+}  // namespace
+
+void sha1_begin(sha1_context& context) {
+  context.state[0] = 0x67452301u;
+  context.state[1] = 0xEFCDAB89u;
+  context.state[2] = 0x98BADCFEu;
+  context.state[3] = 0x10325476u;
+  context.state[4] = 0xC3D2E1F0u;
+  context.length = 0;
+  context.fill = 0;
+}
+
+void sha1_add(sha1_context& context, const unsigned char* data, std::size_t length) {
+  context.length += length;
+  feed_blocks<64>(context.buffer, context.fill, data, length,
+                  [&](const unsigned char* p, std::size_t blocks) { compress(context.state, p, blocks); });
+}
+
+void sha1_finish(sha1_context& context, unsigned char out[20]) {
+  const std::uint64_t bits = context.length * 8;
+  unsigned char tail[128] = {0x80};
+  const std::size_t pad = (context.fill < 56 ? 56 : 120) - context.fill;
+  store_be64(tail + pad, bits);
+  sha1_add(context, tail, pad + 8);
+  for (int i = 0; i < 5; ++i) store_be32(out + 4 * i, context.state[i]);
+}
+
+void sha1_digest(unsigned char* out, const unsigned char* data, std::uint32_t length) {
+  sha1_context context;
+  sha1_begin(context);
+  sha1_add(context, data, length);
+  sha1_finish(context, out);
+}
