@@ -5,6 +5,7 @@
 #include "vexl/analysis/database_checks.h"
 #include "vexl/analysis/database_listings.h"
 #include "vexl/analysis/fix_table.h"
+#include "vexl/analysis/test_set.h"
 #include "vexl/driver/exit_status.h"
 #include "vexl/driver/version.h"
 
@@ -44,6 +45,15 @@ std::optional<int> run_unguarded_one_shot(int argc, char* argv[], std::ostream& 
   }
   if (std::strcmp(mode, "-dbcheck") == 0) {
     run_database_checks(out);  // the checks report; the status is 0 either way
+    return exit_ok;
+  }
+  return std::nullopt;
+}
+
+std::optional<int> run_guarded_one_shot(int argc, char* argv[]) {
+  if (argc < 2) return std::nullopt;
+  if (std::strcmp(argv[1], "-genset") == 0) {
+    generate_test_set();  // quiet even when it stops early
     return exit_ok;
   }
   return std::nullopt;
