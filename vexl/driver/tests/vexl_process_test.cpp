@@ -273,7 +273,7 @@ TEST(VexlProgram, DatabaseModesRunFromTheFirstArgument) {
 }
 
 TEST(VexlProgram, PathsReachTheBatchWhichIsNotBuiltYet) {
-  for (const char* arguments : {"x.smc", "-foo x.smc", "-r -64meg -sort region -savetype zip x.smc", "-r", "-r -dbcheck"}) {
+  for (const char* arguments : {"x.smc", "-foo x.smc", "-r -64meg -sort region -savetype zip x.smc", "-r", "-r -dbcheck", "-r -genset"}) {
     const auto r = run_vexl(arguments);
     EXPECT_EQ(r.status, 5) << arguments;
     EXPECT_EQ(r.out, "") << arguments;
