@@ -11,9 +11,13 @@ vexl_add_test(repairs_tests
   LIBS vexl_repairs ZLIB::ZLIB)
 
 # Runs the real vexl program, since -genset writes into its current directory.
-vexl_add_test(test_set_program_tests
-  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_set_test.cpp
-  LIBS vexl_database ZLIB::ZLIB)
+# Thousands of level-9 bzip2 writers take minutes under the sanitizers, so
+# this one runs in the normal build only.
+if(NOT VEXL_SANITIZE)
+  vexl_add_test(test_set_program_tests
+    SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_set_test.cpp
+    LIBS vexl_database ZLIB::ZLIB)
+endif()
 if(TARGET test_set_program_tests)
   target_compile_definitions(test_set_program_tests PRIVATE VEXL_PROGRAM="$<TARGET_FILE:vexl>")
   add_dependencies(test_set_program_tests vexl)
