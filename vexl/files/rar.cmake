@@ -31,7 +31,7 @@ endif()
 vexl_add_benchmark(rar_unpack20_bench
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/bench/rar_unpack20_bench.cpp
           ${CMAKE_CURRENT_SOURCE_DIR}/tests/rar_test_archive.cpp
-  LIBS vexl_rar)
+  LIBS vexl_rar ZLIB::ZLIB)
 if(TARGET rar_unpack20_bench)
   target_compile_definitions(rar_unpack20_bench PRIVATE VEXL_SOURCE_DIR_DEFAULT="${PROJECT_SOURCE_DIR}")
 endif()

@@ -22,7 +22,7 @@ constexpr std::uint32_t main_header_size = 13;
 constexpr std::uint32_t block_header_size = 32;
 // First output reservation of a compressed member; the buffer grows with
 // the bytes really decoded, so a damaged header's size costs nothing.
-constexpr std::uint32_t first_output_reserve = 0x100000;
+constexpr std::uint32_t first_output_reserve = 0x10000;
 
 const unsigned char rar_marker[7] = {0x52, 0x61, 0x72, 0x21, 0x1A, 0x07, 0x00};
 const unsigned char plaxor_marker[7] = {'P', 'l', 'a', 'x', 'o', 'r', '!'};
@@ -184,13 +184,13 @@ void release_extraction(bool success, unsigned char** data, std::uint32_t* size)
 
 // The extraction loop; 1 when the wanted member was delivered.
 std::int32_t rar_find_and_extract() {
+  rar_state.window = nullptr;
   const bool solid = (rar_state.main_header.flags & rar_main_flag_solid) != 0;
-  rar_state.window = static_cast<unsigned char*>(std::malloc(rar_window_size));
-  if (rar_state.window == nullptr) return 0;
-  // Every extraction starts from a cleared decoder, so a damaged member that
-  // claims to continue a solid stream continues from nothing.
+  // Every extraction starts from a cleared decoder, so a damaged member
+  // that claims to continue a solid stream continues from nothing. The
+  // window is made when the first compressed member is decoded: walks that
+  // find nothing, or only stored members, need none.
   std::memset(&rar_state.decoder, 0, sizeof rar_state.decoder);
-  rar20_reset_state(rar_state.window);
   while (rar_next_file_header()) {
     const rar_file_header& h = rar_state.file_header;
     rar_state.is_wanted = rar_names_equal(rar_state.wanted_name.c_str(), rar_state.current_name);
@@ -212,6 +212,10 @@ std::int32_t rar_find_and_extract() {
       if (h.method == method_stored) {
         if (rar_state.is_wanted) rar_copy_stored();
       } else {
+        if (rar_state.window == nullptr) {
+          rar_state.window = static_cast<unsigned char*>(std::calloc(rar_window_size, 1));
+          if (rar_state.window == nullptr) return 0;
+        }
         rar20_unpack(rar_state.window);
       }
       if (rar_state.out_failed) return 0;

@@ -64,6 +64,9 @@ struct rar20_audio_channel {
 struct rar20_decoder_state {
   std::uint32_t unpack_pos;
   std::uint32_t flushed_pos;
+  // Bytes written into the window since it was last cleared (at most its
+  // size): writes run on from position 0, so clearing needs no more.
+  std::uint32_t window_used;
   unsigned char input_buffer[rar_input_size + rar_input_slack];
   std::uint32_t in_pos;
   std::uint32_t in_bit;
@@ -126,6 +129,7 @@ bool rar_reserve_output(std::uint32_t total);
 // its bytes into out_buffer when is_wanted is set.
 void rar20_unpack(unsigned char* window);
 
-// Clears the whole decoder state and the window: start of an extraction and
-// every member that does not continue a solid stream.
+// Clears the window, positions, match history and predictors for a member
+// that does not continue a solid stream; the tables it reads next replace
+// the old ones.
 void rar20_reset_state(unsigned char* window);

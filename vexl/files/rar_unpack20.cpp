@@ -223,7 +223,12 @@ void rar20_flush(rar20_decoder_state& d, const unsigned char* window) {
   d.flushed_pos = d.unpack_pos;
 }
 
+void note_written(rar20_decoder_state& d, std::uint32_t n) {
+  d.window_used = std::min(rar_window_size, d.window_used + n);
+}
+
 void copy_match(rar20_decoder_state& d, unsigned char* window, std::uint32_t length, std::uint32_t distance) {
+  note_written(d, length);
   std::uint32_t dest = d.unpack_pos;
   if (distance >= length && distance <= dest && dest + length <= rar_window_size) {
     // Neither end wraps and the two ranges do not overlap.
@@ -303,7 +308,8 @@ void rar20_reset_state(unsigned char* window) {
   std::memset(d.recent_distances, 0, sizeof d.recent_distances);
   d.recent_index = 0;
   d.last_length = 0;
-  std::memset(window, 0, rar_window_size);
+  std::memset(window, 0, d.window_used);
+  d.window_used = 0;
   std::memset(d.old_lengths, 0, sizeof d.old_lengths);
   d.flushed_pos = 0;
   d.unpack_pos = 0;
@@ -332,6 +338,7 @@ void rar20_unpack(unsigned char* window) {
         continue;
       }
       window[d.unpack_pos] = static_cast<unsigned char>(rar20_decode_audio(d, s));
+      note_written(d, 1);
       d.unpack_pos = (d.unpack_pos + 1) & rar_window_mask;
       if (++d.current_channel == d.channel_count) d.current_channel = 0;
       --left;
@@ -341,6 +348,7 @@ void rar20_unpack(unsigned char* window) {
     std::uint32_t s = rar20_decode_symbol(d, d.literal_table);
     if (s < 256) {
       window[d.unpack_pos] = static_cast<unsigned char>(s);
+      note_written(d, 1);
       d.unpack_pos = (d.unpack_pos + 1) & rar_window_mask;
       --left;
       continue;

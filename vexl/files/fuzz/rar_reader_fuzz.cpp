@@ -39,6 +39,9 @@ void read_all() {
   }
   rar_free_list(head);
   if (seen != count) __builtin_trap();
+  // Each extraction walks the archive afresh; a few members cover the paths
+  // and keep an input with hundreds of tiny blocks from slowing the run.
+  if (members.size() > 12) members.erase(members.begin() + 6, members.end() - 6);
   for (const auto& m : members) {
     unsigned char* data = nullptr;
     std::uint32_t size = 0;

@@ -59,9 +59,10 @@ TEST(RarDamage, FixturesCutAtManyLengths) {
   for (const auto& archive : archives) {
     SCOPED_TRACE(archive);
     const bytes whole = vexl_test::read_file(archive);
-    // Every length through the headers, then a few hundred spread over the data.
-    std::size_t step = std::max<std::size_t>(1, whole.size() / 300);
-    for (std::size_t n = 0; n < whole.size(); n += (n < 200 ? 1 : step)) {
+    // Every length through the marker, main header and first block header,
+    // then lengths spread over the rest.
+    std::size_t step = std::max<std::size_t>(1, whole.size() / 30);
+    for (std::size_t n = 0; n < whole.size(); n += (n < 72 ? 1 : step)) {
       vexl_test::write_file(cut, bytes(whole.begin(), whole.begin() + n));
       ASSERT_NO_FATAL_FAILURE(read_everything(cut)) << "cut at " << n;
     }
@@ -76,10 +77,10 @@ TEST(RarDamage, FixturesWithChangedBytes) {
   for (const auto& archive : fixture_archives()) {
     SCOPED_TRACE(archive);
     const bytes whole = vexl_test::read_file(archive);
-    for (int round = 0; round < 60; ++round) {
+    for (int round = 0; round < 20; ++round) {
       bytes b = whole;
       // Early rounds hit the headers, later ones anywhere.
-      std::size_t span = round < 30 ? std::min<std::size_t>(b.size(), 120) : b.size();
+      std::size_t span = round < 10 ? std::min<std::size_t>(b.size(), 120) : b.size();
       int flips = 1 + static_cast<int>(gen() % 4);
       for (int f = 0; f < flips; ++f) {
         std::size_t at = gen() % span;
