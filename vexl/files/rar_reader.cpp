@@ -196,7 +196,8 @@ std::int32_t rar_find_and_extract() {
     rar_state.is_wanted = rar_names_equal(rar_state.wanted_name.c_str(), rar_state.current_name);
     if (rar_state.is_wanted) {
       rar_state.out_capacity = std::min(h.unp_size, first_output_reserve);
-      rar_state.out_buffer = static_cast<unsigned char*>(std::malloc(std::max<std::uint32_t>(rar_state.out_capacity, 1)));
+      const std::uint32_t first = std::max<std::uint32_t>(rar_state.out_capacity, 1);
+      rar_state.out_buffer = static_cast<unsigned char*>(std::malloc(first));
       *rar_state.out_size = 0;
       if (rar_state.out_buffer == nullptr) return 0;
     }

@@ -15,6 +15,17 @@
 
 namespace {
 
+// Names compare without case and with '/', backslash and '_' alike; the first
+// listed member with an equal name is the one extracted.
+std::string name_key(const std::string& name) {
+  std::string k = name;
+  for (char& c : k) {
+    if (c == '/' || c == '\\') c = '_';
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return k;
+}
+
 std::string archive_path() {
   static const std::string path = "/tmp/vexl-rar-fuzz-" + std::to_string(getpid()) + ".rar";
   return path;
@@ -35,7 +46,13 @@ void read_all() {
   std::vector<std::pair<std::string, std::uint32_t>> members;
   for (rar_list_entry* e = head; e != nullptr; e = e->next) {
     ++seen;
-    members.emplace_back(e->name, e->unp_size);
+    std::uint32_t limit = e->unp_size;
+    for (const auto& m : members)
+      if (name_key(m.first) == name_key(e->name)) {
+        limit = m.second;
+        break;
+      }
+    members.emplace_back(e->name, limit);
   }
   rar_free_list(head);
   if (seen != count) __builtin_trap();

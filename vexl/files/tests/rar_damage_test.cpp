@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 #include "tests/support/shared_data.h"
@@ -29,6 +30,14 @@ std::vector<std::string> fixture_archives() {
   return names;
 }
 
+std::string key(std::string name) {
+  for (char& c : name) {
+    if (c == '/' || c == '\\') c = '_';
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return name;
+}
+
 // Lists the archive and extracts every listed member (and one name that is
 // not there), checking what the interface promises.
 void read_everything(const std::string& path) {
@@ -37,8 +46,16 @@ void read_everything(const std::string& path) {
   for (const auto& m : l.members) {
     auto x = rar_test::extract_member(path, m.name);
     if (x.result == 1) {
+      // The first member with an equal name is the one extracted.
+      std::uint32_t limit = m.unp_size;
+      for (const auto& earlier : l.members) {
+        if (key(earlier.name) == key(m.name)) {
+          limit = earlier.unp_size;
+          break;
+        }
+      }
       ASSERT_FALSE(x.data_none);
-      ASSERT_LE(x.size, m.unp_size);
+      ASSERT_LE(x.size, limit);
       ASSERT_FALSE(x.unsupported);
     } else {
       ASSERT_EQ(x.result, 0);
@@ -84,7 +101,8 @@ TEST(RarDamage, FixturesWithChangedBytes) {
       int flips = 1 + static_cast<int>(gen() % 4);
       for (int f = 0; f < flips; ++f) {
         std::size_t at = gen() % span;
-        b[at] = round % 3 == 0 ? static_cast<unsigned char>(gen()) : static_cast<unsigned char>(b[at] ^ (1u << (gen() % 8)));
+        const unsigned flip = 1u << (gen() % 8);
+        b[at] = static_cast<unsigned char>(round % 3 == 0 ? gen() : b[at] ^ flip);
       }
       vexl_test::write_file(changed, b);
       ASSERT_NO_FATAL_FAILURE(read_everything(changed)) << "round " << round;

@@ -177,6 +177,7 @@ TEST(RarFixtures, StoredMembersMatchSevenZip) {
       {"rarfile_seektest.rar", "stest2.txt"},
       {"libarchive_test_read_format_rar.rar", "test.txt"},
       {"libarchive_test_read_format_rar.rar", "testlink"},
+      {"libarchive_test_read_format_rar.rar", "testdir\\test.txt"},
       {"libarchive_test_read_format_rar_subblock.rar", "test.txt"},
       {"libarchive_test_read_format_rar_noeof.rar", "test.txt"},
       // Continued in a volume that is not there: the bytes that are here.
@@ -289,7 +290,8 @@ TEST_F(RarBuilt, PlaxorMarkerReadsLikeTheRarMarker) {
   for (bool plaxor : {false, true}) {
     rar_test::archive_options o;
     o.plaxor = plaxor;
-    auto path = write(rar_test::build({rar_test::stored("ONE.SMC", text("first")), rar_test::stored("TWO.SMC", text("second"))}, o));
+    auto path = write(
+        rar_test::build({rar_test::stored("ONE.SMC", text("first")), rar_test::stored("TWO.SMC", text("second"))}, o));
     auto l = rar_test::list_archive(path);
     ASSERT_EQ(l.count, 2);
     EXPECT_EQ(l.members[1].name, "TWO.SMC");
@@ -399,7 +401,7 @@ TEST_F(RarBuilt, UnsupportedVersionMattersOnlyOnTheWayToTheMember) {
   EXPECT_TRUE(x.unsupported);
 }
 
-TEST_F(RarBuilt, SolidArchivePassesOverStoredMembersWithoutReadingThem) {
+TEST_F(RarBuilt, SolidArchiveWalksOverStoredMembers) {
   // Stored members ahead of the wanted one are walked over by their span.
   rar_test::block first = rar_test::stored("A.SMC", bytes(64, 0x11));
   rar_test::block second = rar_test::stored("B.SMC", bytes(32, 0x22));
