@@ -166,6 +166,14 @@ void rar_copy_stored() {
   *rar_state.out_size = rar_read_packed(rar_state.out_buffer, n);
 }
 
+// Stored members are copied for unpack versions 13..20. Compressed ones
+// below 20 use the RAR 1.5 method, which the 2.0 decoder would turn into
+// wrong bytes reported as a success, so they go to the outside program.
+bool version_supported(const rar_file_header& h) {
+  if (h.unp_ver < 13 || h.unp_ver > 20) return false;
+  return h.method == method_stored || h.unp_ver == 20;
+}
+
 void release_extraction(bool success, unsigned char** data, std::uint32_t* size) {
   std::free(rar_state.window);
   rar_state.window = nullptr;
@@ -202,7 +210,7 @@ std::int32_t rar_find_and_extract() {
       if (rar_state.out_buffer == nullptr) return 0;
     }
     if (solid || rar_state.is_wanted) {
-      if (h.unp_ver < 13 || h.unp_ver > 20) {
+      if (!version_supported(h)) {
         rar_unsupported_version = true;
         return 0;
       }

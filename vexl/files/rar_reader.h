@@ -1,7 +1,7 @@
 // In-process reader of RAR 1.5 to 2.x archives: lists the members and
-// extracts one member into memory. Stored members are copied, members with
-// unpack versions 13..20 are decoded with the RAR 2.0 method; later versions
-// are left to the outside "unrar".
+// extracts one member into memory. Stored members of unpack versions 13..20
+// are copied and compressed members of version 20 decoded with the RAR 2.0
+// method; every other member is left to the outside "unrar".
 //
 // Plain procedural code: counts or 0/1 results, no exceptions, no messages.
 // All working state lives in one process-wide record, so only one archive is
@@ -43,6 +43,7 @@ std::int32_t rar_extract_to_memory(unsigned char** data, std::uint32_t* size, co
                                    const char* archive_path);
 
 // Set by a failed rar_extract_to_memory when the wanted member, or in a
-// solid archive a member before it, has an unpack version outside 13..20;
-// clear after any other failure. Read it right after the call.
+// solid archive a member before it, needs another unpacker: an unpack
+// version outside 13..20, or a compressed member below version 20 (the
+// RAR 1.5 method). Clear after any other failure. Read it right after the call.
 extern bool rar_unsupported_version;

@@ -249,10 +249,11 @@ TEST(RarFixtures, RarFiveIsNotReadAsAnOlderArchive) {
   EXPECT_TRUE(x.data_none);
 }
 
-// Version 15 members use the RAR 1.5 method, which this decoder does not
-// know; they are in its version range all the same. Decoding must end, stay
-// within the member's size and report success.
-TEST(RarFixtures, Version15MembersEndWithinTheirSize) {
+// Compressed version 15 members use the RAR 1.5 method: decoding them as
+// RAR 2.0 would hand over wrong bytes as a success, so they go to the
+// outside program like later versions. Stored version 15 members are copied
+// (see StoredMembersMatchSevenZip).
+TEST(RarFixtures, CompressedVersion15MembersAreLeftToTheOutsideProgram) {
   VEXL_NEED_SHARED(fixture(""));
   const std::pair<const char*, const char*> cases[] = {
       {"junrar_BoatModernEnglish-regular-unpack15-win.rar", "BoatModernEnglish.wav"},
@@ -261,14 +262,10 @@ TEST(RarFixtures, Version15MembersEndWithinTheirSize) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.first) + " " + c.second);
-    auto l = rar_test::list_archive(fixture(c.first));
-    std::uint32_t unp = 0;
-    for (const auto& m : l.members)
-      if (m.name == c.second) unp = m.unp_size;
     auto x = rar_test::extract_member(fixture(c.first), c.second);
-    EXPECT_EQ(x.result, 1);
-    EXPECT_FALSE(x.unsupported);
-    EXPECT_LE(x.size, unp);
+    EXPECT_EQ(x.result, 0);
+    EXPECT_TRUE(x.unsupported);
+    EXPECT_TRUE(x.data_none);
   }
 }
 
@@ -376,18 +373,28 @@ TEST_F(RarBuilt, UnsupportedVersionMattersOnlyOnTheWayToTheMember) {
   v29.unp_ver = 29;
   rar_test::block v12 = rar_test::stored("OLD.SMC", text("old"));
   v12.unp_ver = 12;
-  std::vector<rar_test::block> blocks = {v29, v12, rar_test::stored("OK.SMC", text("fine"))};
+  rar_test::block v15 = rar_test::stored("V15.SMC", text("v15 stored"));
+  v15.unp_ver = 15;
+  rar_test::stream_writer w;
+  w.default_lz_tables();
+  w.literal('c');
+  rar_test::block v15packed = rar_test::packed("V15C.SMC", w.finish(), 1);
+  v15packed.unp_ver = 15;
+  rar_test::block v26 = rar_test::packed("V26.SMC", w.finish(), 1);
+  v26.unp_ver = 26;
+  std::vector<rar_test::block> blocks = {v29, v12, v15packed, v26, v15, rar_test::stored("OK.SMC", text("fine"))};
 
   auto plain = write(rar_test::build(blocks), "plain.rar");
   auto l = rar_test::list_archive(plain);
-  ASSERT_EQ(l.count, 3);
+  ASSERT_EQ(l.count, 6);
   EXPECT_EQ(l.members[0].unp_ver, 29);
-  for (const char* name : {"NEW.SMC", "OLD.SMC"}) {
+  for (const char* name : {"NEW.SMC", "OLD.SMC", "V15C.SMC", "V26.SMC"}) {
     auto x = rar_test::extract_member(plain, name);
     EXPECT_EQ(x.result, 0) << name;
     EXPECT_TRUE(x.unsupported) << name;
   }
   EXPECT_EQ(rar_test::extract_member(plain, "OK.SMC").data, text("fine"));
+  EXPECT_EQ(rar_test::extract_member(plain, "V15.SMC").data, text("v15 stored"));
   // The flag is cleared by the next extraction.
   rar_test::extract_member(plain, "NEW.SMC");
   auto missing = rar_test::extract_member(plain, "NONE");
