@@ -4,37 +4,10 @@
 
 #include "vexl/analysis/database_checks.h"
 #include "vexl/analysis/database_listings.h"
+#include "vexl/analysis/fix_table.h"
+#include "vexl/analysis/test_set.h"
 #include "vexl/driver/exit_status.h"
 #include "vexl/driver/version.h"
-
-namespace {
-
-// The fixable dumps as the list shows them, letter case as stored.
-const char* const fixable_lines[] = {
-    " 0xB2EDBF88 - Metal Combat: Falcon's Revenge hack",
-    " 0x8745A442 - Tales of Phantasia hack",
-    " 0xDC1BEB4D - ToP Interleaved+Swapped hack",
-    " 0x1BF3DB9A - Honkakuha Igo Gosei FX hack",
-    " 0x6810aa95 - Bazooka Blitzkrieg swapped sizes hack",
-    " 0x8FC452A0 - Drift King Shutokou Battle 2",
-    " 0x61E29C06 - The Tick region hack",
-    " 0x1EF90F74 - Jikkyou Keiba Simulation Stable Star PAL hack",
-    " 0x45417117 - Winter Gold FX company hack",
-    " 0x4ab225b5 - So called Krusty's Super Fun House (E)",
-    " 0x77fd806a - Donkey Kong Country 2 (E) v1.1 bad dump",
-    " 0x340f23e5 - Donkey Kong Country 3 (U) copier hack",
-    " 0xDAC1C838 - Silva Saga 2 (J) copier hack",
-    " 0x1B3BC708 - Star Fox 2 older compile",
-    " 0x1FB1CF76 - Star Fox 2 newer, but inaccurate header",
-    " 0x4E5E8810 - Super Battletank U v1.1 - hacked name",
-    " 0xC070DDF0 - Rockman & Forte - hacked company",
-    " 0x40124F6E - Dennis (E) - region hack",
-    " 0xDDAA7E6B - Dragon - The Bruce Lee Story - internal name, copier hack",
-    " 0x199A8FA2 - Hebereke's Popoon - region hack",
-    " 0x3F79EAD7 - Muhammad Ali Boxing - internal name hacked",
-};
-
-}  // namespace
 
 void write_credits(std::ostream& out) {
   out << "\n\nQuarn's SNES ROM Tools v" << version_text << "\n\n";
@@ -45,13 +18,6 @@ void write_credits(std::ostream& out) {
          "\n"
          "Bug Testing and Advice: The vexl developers\n"
       << std::endl;
-}
-
-void write_fixable_list(std::ostream& out) {
-  out << "Roms fixable by this version of VEXL:\n"
-         "Format: <Bad CRC>, <Game Name (reason)>\n";
-  for (const char* line : fixable_lines) out << line << '\n';
-  out.flush();
 }
 
 std::optional<int> run_unguarded_one_shot(int argc, char* argv[], std::ostream& out) {
@@ -79,6 +45,15 @@ std::optional<int> run_unguarded_one_shot(int argc, char* argv[], std::ostream& 
   }
   if (std::strcmp(mode, "-dbcheck") == 0) {
     run_database_checks(out);  // the checks report; the status is 0 either way
+    return exit_ok;
+  }
+  return std::nullopt;
+}
+
+std::optional<int> run_guarded_one_shot(int argc, char* argv[]) {
+  if (argc < 2) return std::nullopt;
+  if (std::strcmp(argv[1], "-genset") == 0) {
+    generate_test_set();  // quiet even when it stops early
     return exit_ok;
   }
   return std::nullopt;

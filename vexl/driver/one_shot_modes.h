@@ -6,9 +6,12 @@
 #include <ostream>
 
 void write_credits(std::ostream& out);
-void write_fixable_list(std::ostream& out);
 
 // The modes that run before the interrupt guard is armed. Returns the exit
 // status when argument 1 names one of them, nothing otherwise. Output goes to
 // out.
 std::optional<int> run_unguarded_one_shot(int argc, char* argv[], std::ostream& out);
+
+// The modes that run once the interrupt guard is armed. Returns the exit
+// status when argument 1 names one of them, nothing otherwise.
+std::optional<int> run_guarded_one_shot(int argc, char* argv[]);

@@ -26,6 +26,8 @@ void program_main(int argc, char* argv[], batch_runner batch) {
   // which raises a recorded signal again.
   interrupt_guard guard;
 
+  if (const auto status = run_guarded_one_shot(argc, argv)) exit_program(*status);
+
   const option_parse_result parsed = parse_options(argc, argv, std::cout);
   if (parsed.exit_status) exit_program(*parsed.exit_status);
 
