@@ -272,13 +272,13 @@ TEST(VexlProgram, DatabaseModesRunFromTheFirstArgument) {
   }
 }
 
-TEST(VexlProgram, PathsReachTheBatchWhichIsNotBuiltYet) {
-  for (const char* arguments : {"x.smc", "-foo x.smc", "-r -64meg -sort region -savetype zip x.smc", "-r", "-r -dbcheck"}) {
-    const auto r = run_vexl(arguments);
-    EXPECT_EQ(r.status, 5) << arguments;
-    EXPECT_EQ(r.out, "") << arguments;
-    EXPECT_EQ(r.err, std::string(banner) + "vexl: processing ROM files is not built yet\n") << arguments;
-  }
+TEST(VexlProgram, PathsReachTheBatch) {
+  // The first argument that is no option starts the paths, "-foo" included.
+  const auto r = run_vexl("-foo /nonexistent/x.smc");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, std::string(banner) + "Error opening -foo\nError opening /nonexistent/x.smc\n\n"
+                                         " Ran for 0 hours 0 minutes 0 seconds.\n");
 }
 
 }  // namespace
