@@ -14,6 +14,7 @@
 #include <deque>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -53,7 +54,9 @@ run_result run_vexl_in(const std::string& dir, const std::string& arguments, con
   r.status = vexl_test::run_shell("cd " + shell_quote(dir) + " && " + prefix + " " + shell_quote(VEXL_PROGRAM) + " " +
                                   arguments + " <" + shell_quote(input) + " >" + io.file("out") + " 2>" + io.file("err"));
   r.out = text_of(io.file("out"));
-  r.err = text_of(io.file("err"));
+  // The run time depends on the machine's load: every run reads as a quick one.
+  r.err = std::regex_replace(text_of(io.file("err")), std::regex(" Ran for \\d+ hours \\d+ minutes \\d+ seconds\\."),
+                             " Ran for 0 hours 0 minutes 0 seconds.");
   return r;
 }
 

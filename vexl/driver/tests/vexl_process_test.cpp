@@ -277,8 +277,8 @@ TEST(VexlProgram, PathsReachTheBatch) {
   const auto r = run_vexl("-foo /nonexistent/x.smc");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, std::string(banner) + "Error opening -foo\nError opening /nonexistent/x.smc\n\n"
-                                         " Ran for 0 hours 0 minutes 0 seconds.\n");
+  EXPECT_EQ(r.err.rfind(std::string(banner) + "Error opening -foo\nError opening /nonexistent/x.smc\n\n Ran for ", 0), 0u)
+      << r.err;
 }
 
 }  // namespace
