@@ -18,6 +18,7 @@ target_link_libraries(vexl_analysis PUBLIC vexl_database vexl_digest vexl_state 
 
 vexl_add_test(analysis_tests
   SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/tests/analyze_rom_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/bad_input_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/copier_header_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/interleave_test.cpp
