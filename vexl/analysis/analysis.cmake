@@ -24,6 +24,7 @@ vexl_add_test(analysis_tests
     ${CMAKE_CURRENT_LIST_DIR}/tests/interleave_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/internal_header_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/report_format_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/road_golden_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/synthetic_table_test.cpp
   LIBS vexl_analysis ZLIB::ZLIB)
 if(TARGET analysis_tests)
