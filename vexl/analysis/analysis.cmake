@@ -18,11 +18,13 @@ target_link_libraries(vexl_analysis PUBLIC vexl_database vexl_digest vexl_state 
 
 vexl_add_test(analysis_tests
   SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/tests/analyze_rom_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/bad_input_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/copier_header_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/interleave_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/internal_header_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/report_format_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/road_golden_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/synthetic_table_test.cpp
   LIBS vexl_analysis ZLIB::ZLIB)
 if(TARGET analysis_tests)
