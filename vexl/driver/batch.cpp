@@ -1,11 +1,110 @@
 #include "vexl/driver/batch.h"
 
 #include <iostream>
+#include <string>
+#include <vector>
 
+#include "vexl/analysis/database_listings.h"
+#include "vexl/analysis/internal_header.h"
+#include "vexl/analysis/report_format.h"
+#include "vexl/digest/path_helpers.h"
+#include "vexl/digest/time_text.h"
+#include "vexl/driver/batch_output.h"
+#include "vexl/driver/directory_walk.h"
 #include "vexl/driver/exit_status.h"
 #include "vexl/driver/global_state.h"
+#include "vexl/driver/interrupt_guard.h"
+#include "vexl/driver/pipeline.h"
+#include "vexl/driver/version.h"
+#include "vexl/files/load_buffer.h"
 
-void run_batch(int, char*[], int) {
-  std::cerr << "vexl: processing ROM files is not built yet" << std::endl;
-  exit_program(exit_unexpected);
+namespace {
+
+constexpr std::size_t name_buffer_size = 65536;
+
+void set_up_batch() {
+  if (options.info_mode == 2) use_info2_format();
+  // The HTML (3), XML (4) and CSV (5) presets are installed here once those
+  // report formats are built; until then those modes keep the text hooks.
+
+  if (options.rename) new_name_buffer = new char[name_buffer_size]();
+
+  if (options.sort_flags != 0) {
+    make_sort_root();
+    // rename_hook becomes the move into the sort tree here, once it is built.
+  }
+  if (options.split) make_split_dir();
+  if (options.save_renames) open_saveren_script();
+
+  if (options.list) {
+    open_list_file();
+    std::cerr << "\n Started on " << current_time_text() << "\n Scanning ROMs, please wait..." << std::flush;
+    if (options.info_mode == 0) {
+      // A list run without a report format is quiet.
+      message_stream = &null_sink();
+      show_report = 0;
+    } else if (!options.log_info) {
+      std::cerr << "\n" << std::endl;
+    }
+  }
+
+  rom_buffer = new unsigned char[max_rom_size + 512];
+  load_buffer.data = rom_buffer;
+  load_buffer.capacity = max_rom_size + 512;
+  size_check = rom_size_plausible;
+
+  if (options.log_info) {
+    message_stream = &null_sink();
+    open_log_file();
+  }
+  if (options.info_mode == 4) *info_stream << "<VEXL version=\"" << version_text << "\">\n\n";
+  if (options.recurse) start_dir = current_dir();
+}
+
+void progress_done() {
+  if (options.stdin_filenames) std::cout << "KP: value\n" << std::flush;
+}
+
+// Paths from standard input: one a line, up to an empty line or the end.
+std::vector<std::string> read_path_lines() {
+  std::vector<std::string> paths;
+  std::string line;
+  while (std::getline(std::cin, line) && !line.empty()) paths.push_back(line);
+  return paths;
+}
+
+[[noreturn]] void finish_batch() {
+  if (options.list) {
+    std::cerr << "  Done.\n Generating list file, please wait...";
+    write_found_list(list_file(), options.list_by_count != 0);
+    close_list_file();
+    std::cerr << "  Done.\n\n Finished at " << current_time_text() << std::endl;
+  }
+  if (options.info_mode == 4) *info_stream << "</VEXL>\n";
+  std::cout.flush();
+  close_batch_outputs();
+  run_time_report(start_time);
+  exit_program(exit_ok);
+}
+
+}  // namespace
+
+void run_batch(int argc, char* argv[], int first_path) {
+  set_up_batch();
+
+  if (options.stdin_filenames) {
+    for (const std::string& path : read_path_lines()) {
+      if (interrupted()) break;
+      process_path(path);
+      progress_done();
+    }
+  } else {
+    for (int i = first_path; i < argc; ++i) {
+      if (interrupted()) break;
+      process_path(argv[i]);
+    }
+  }
+  walk_queued_directories();
+
+  finish_batch();
 }

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "vexl/files/file_errors.h"
 #include "vexl/files/load_buffer.h"
@@ -31,8 +32,6 @@ struct zip_sink {
   bool failed;
 };
 
-voidpf ZCALLBACK sink_open(voidpf opaque, const char*, int) { return opaque; }
-
 uLong ZCALLBACK sink_read(voidpf, voidpf, void*, uLong) { return 0; }
 
 uLong ZCALLBACK sink_write(voidpf, voidpf stream, const void* buf, uLong size) {
@@ -44,30 +43,21 @@ uLong ZCALLBACK sink_write(voidpf, voidpf stream, const void* buf, uLong size) {
   return size;
 }
 
-long ZCALLBACK sink_tell(voidpf, voidpf stream) {
-  return static_cast<long>(::lseek(static_cast<zip_sink*>(stream)->fd, 0, SEEK_CUR));
-}
-
-long ZCALLBACK sink_seek(voidpf, voidpf stream, uLong offset, int origin) {
-  int whence = origin == ZLIB_FILEFUNC_SEEK_CUR ? SEEK_CUR : origin == ZLIB_FILEFUNC_SEEK_END ? SEEK_END : SEEK_SET;
-  return ::lseek(static_cast<zip_sink*>(stream)->fd, static_cast<off_t>(offset), whence) < 0 ? -1 : 0;
-}
-
 int ZCALLBACK sink_close(voidpf, voidpf stream) { return static_cast<zip_sink*>(stream)->failed ? -1 : 0; }
 
 int ZCALLBACK sink_error(voidpf, voidpf stream) { return static_cast<zip_sink*>(stream)->failed ? 1 : 0; }
 
-}  // namespace
+struct chosen_member {
+  std::uint64_t size = 0;
+  std::string name;
+  unz64_file_pos pos{};
+};
 
-rom_file read_zip_member(const std::string& path) {
-  unzFile z = unzOpen(path.c_str());
-  if (z == nullptr) throw file_errors::no_valid_member;
-  unzip_closer closer{z};
-  if (unzGoToFirstFile(z) != UNZ_OK) throw file_errors::no_valid_member;
-
-  std::uint64_t best_size = 0;
-  std::string best_name;
-  unz64_file_pos best_pos{};
+// The member the loaders take: the largest one the size check accepts, the
+// first of equal sizes, never one of size 0. False when there is none.
+bool choose_member(unzFile z, chosen_member& chosen) {
+  if (unzGoToFirstFile(z) != UNZ_OK) return false;
+  chosen = chosen_member{};
   do {
     unz_file_info64 info;
     char name[name_room];
@@ -75,16 +65,27 @@ rom_file read_zip_member(const std::string& path) {
     // minizip leaves a name that fills the buffer unterminated.
     std::size_t name_length = info.size_filename < name_room ? info.size_filename : name_room - 1;
     std::uint64_t size = info.uncompressed_size;
-    if (size > best_size && image_size_refusal(size) == 0 && unzGetFilePos64(z, &best_pos) == UNZ_OK) {
-      best_size = size;
-      best_name.assign(name, strnlen(name, name_length));
+    if (size > chosen.size && image_size_refusal(size) == 0 && unzGetFilePos64(z, &chosen.pos) == UNZ_OK) {
+      chosen.size = size;
+      chosen.name.assign(name, strnlen(name, name_length));
     }
   } while (unzGoToNextFile(z) == UNZ_OK);
-  if (best_size == 0) throw file_errors::no_valid_member;
+  return chosen.size != 0;
+}
+
+}  // namespace
+
+rom_file read_zip_member(const std::string& path) {
+  unzFile z = unzOpen64(path.c_str());
+  if (z == nullptr) throw file_errors::no_valid_member;
+  unzip_closer closer{z};
+  chosen_member best;
+  if (!choose_member(z, best)) throw file_errors::no_valid_member;
+  const std::uint64_t best_size = best.size;
 
   // Going back by position, not by name: a long or repeated name still
   // reaches the member that was chosen.
-  if (unzGoToFilePos64(z, &best_pos) != UNZ_OK || unzOpenCurrentFile(z) != UNZ_OK)
+  if (unzGoToFilePos64(z, &best.pos) != UNZ_OK || unzOpenCurrentFile(z) != UNZ_OK)
     throw file_errors::extraction_failed;
   std::uint64_t total = 0;
   while (total < best_size) {
@@ -99,31 +100,67 @@ rom_file read_zip_member(const std::string& path) {
 
   rom_file rom;
   rom.file_name = path;
-  rom.inner_name = best_name;
+  rom.inner_name = best.name;
   rom.size = static_cast<std::uint32_t>(best_size);
   rom.type = container_type::zip;
   rom.data = load_buffer.data;
   return rom;
 }
 
-void write_zip_file(const rom_file& rom) {
-  replacement_file out(rom.file_name);
-  zip_sink sink{out.fd(), false};
-  zlib_filefunc_def io{};
-  io.zopen_file = sink_open;
-  io.zread_file = sink_read;
-  io.zwrite_file = sink_write;
-  io.ztell_file = sink_tell;
-  io.zseek_file = sink_seek;
-  io.zclose_file = sink_close;
-  io.zerror_file = sink_error;
-  io.opaque = &sink;
+namespace {
 
-  zipFile zf = zipOpen2(out.new_path().c_str(), APPEND_STATUS_CREATE, nullptr, &io);
-  if (zf == nullptr) throw file_errors::write_failed;
-  std::string member = std::string(base_name(rom.inner_name.c_str()));
-  // No file information: date, time and attributes all 0.
-  bool ok = zipOpenNewFileInZip(zf, member.c_str(), nullptr, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 9) == ZIP_OK;
+// An archive being written into a replacement file beside its target.
+class zip_output {
+ public:
+  explicit zip_output(const std::string& target) : out_(target), sink_{out_.fd(), false} {
+    zlib_filefunc64_def io{};
+    io.zopen64_file = sink_open64;
+    io.zread_file = sink_read;
+    io.zwrite_file = sink_write;
+    io.ztell64_file = sink_tell64;
+    io.zseek64_file = sink_seek64;
+    io.zclose_file = sink_close;
+    io.zerror_file = sink_error;
+    io.opaque = &sink_;
+    zf_ = zipOpen2_64(out_.new_path().c_str(), APPEND_STATUS_CREATE, nullptr, &io);
+    if (zf_ == nullptr) throw file_errors::write_failed;
+  }
+  ~zip_output() {
+    if (zf_ != nullptr) zipClose(zf_, nullptr);
+  }
+  zip_output(const zip_output&) = delete;
+  zip_output& operator=(const zip_output&) = delete;
+
+  zipFile get() const { return zf_; }
+
+  // Ends the archive and puts it in the target's place.
+  void commit(const char* comment) {
+    zipFile zf = zf_;
+    zf_ = nullptr;
+    if (zipClose(zf, comment) != ZIP_OK || sink_.failed) throw file_errors::write_failed;
+    out_.commit();
+  }
+
+ private:
+  static voidpf ZCALLBACK sink_open64(voidpf opaque, const void*, int) { return opaque; }
+  static ZPOS64_T ZCALLBACK sink_tell64(voidpf, voidpf stream) {
+    off_t at = ::lseek(static_cast<zip_sink*>(stream)->fd, 0, SEEK_CUR);
+    return at < 0 ? static_cast<ZPOS64_T>(-1) : static_cast<ZPOS64_T>(at);
+  }
+  static long ZCALLBACK sink_seek64(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
+    int whence = origin == ZLIB_FILEFUNC_SEEK_CUR ? SEEK_CUR : origin == ZLIB_FILEFUNC_SEEK_END ? SEEK_END : SEEK_SET;
+    return ::lseek(static_cast<zip_sink*>(stream)->fd, static_cast<off_t>(offset), whence) < 0 ? -1 : 0;
+  }
+
+  replacement_file out_;
+  zip_sink sink_;
+  zipFile zf_ = nullptr;
+};
+
+// One member holding the image, deflated at level 9, without date or
+// attributes.
+void add_image_member(zipFile zf, const std::string& member, const rom_file& rom) {
+  bool ok = zipOpenNewFileInZip64(zf, member.c_str(), nullptr, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 9, 0) == ZIP_OK;
   if (ok) {
     std::uint32_t done = 0;
     while (ok && done < rom.size) {
@@ -134,7 +171,151 @@ void write_zip_file(const rom_file& rom) {
     }
     ok = zipCloseFileInZip(zf) == ZIP_OK && ok;
   }
-  ok = zipClose(zf, nullptr) == ZIP_OK && ok;
-  if (!ok || sink.failed) throw file_errors::write_failed;
-  out.commit();
+  if (!ok) throw file_errors::write_failed;
+}
+
+// Drops the zip64 block from an extra field: minizip writes its own when a
+// member needs one.
+std::vector<char> without_zip64_block(const std::vector<char>& extra) {
+  std::vector<char> kept;
+  std::size_t at = 0;
+  while (at + 4 <= extra.size()) {
+    unsigned id = static_cast<unsigned char>(extra[at]) | static_cast<unsigned char>(extra[at + 1]) << 8;
+    std::size_t length = static_cast<unsigned char>(extra[at + 2]) | static_cast<unsigned char>(extra[at + 3]) << 8;
+    std::size_t end = at + 4 + length;
+    if (end > extra.size()) break;  // a damaged tail is not carried over
+    if (id != 0x0001) kept.insert(kept.end(), extra.begin() + static_cast<long>(at), extra.begin() + static_cast<long>(end));
+    at = end;
+  }
+  return kept;
+}
+
+struct member_info {
+  unz_file_info64 info{};
+  std::string name;
+  std::vector<char> extra;
+  std::string comment;
+};
+
+bool read_member_info(unzFile z, member_info& m) {
+  if (unzGetCurrentFileInfo64(z, &m.info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) return false;
+  std::vector<char> name(m.info.size_filename + 1), comment(m.info.size_file_comment + 1);
+  m.extra.assign(m.info.size_file_extra, 0);
+  if (unzGetCurrentFileInfo64(z, &m.info, name.data(), static_cast<uLong>(name.size()), m.extra.data(),
+                              static_cast<uLong>(m.extra.size()), comment.data(), static_cast<uLong>(comment.size())) != UNZ_OK)
+    return false;
+  m.name.assign(name.data(), m.info.size_filename);
+  m.comment.assign(comment.data(), m.info.size_file_comment);
+  return true;
+}
+
+// Copies the current member of z into zf as it is stored: compressed bytes,
+// CRC-32, sizes, date, attributes, extra fields and comment unchanged.
+void copy_member_raw(unzFile z, zipFile zf, const member_info& m) {
+  if (m.info.flag & 1) throw file_errors::write_failed;  // encrypted: not carried over blind
+  int method = 0, level = 0;
+  if (unzOpenCurrentFile2(z, &method, &level, 1) != UNZ_OK) throw file_errors::write_failed;
+  int local_size = unzGetLocalExtrafield(z, nullptr, 0);
+  std::vector<char> local(local_size > 0 ? static_cast<std::size_t>(local_size) : 0);
+  if (local_size > 0 && unzGetLocalExtrafield(z, local.data(), static_cast<unsigned>(local_size)) != local_size) {
+    unzCloseCurrentFile(z);
+    throw file_errors::write_failed;
+  }
+  local = without_zip64_block(local);
+  std::vector<char> global = without_zip64_block(m.extra);
+
+  zip_fileinfo zi{};
+  zi.dosDate = m.info.dosDate;
+  zi.internal_fa = m.info.internal_fa;
+  zi.external_fa = m.info.external_fa;
+  int zip64 = m.info.uncompressed_size >= 0xFFFFFFFFu || m.info.compressed_size >= 0xFFFFFFFFu;
+  bool ok = zipOpenNewFileInZip4_64(zf, m.name.c_str(), &zi, local.empty() ? nullptr : local.data(),
+                                    static_cast<uInt>(local.size()), global.empty() ? nullptr : global.data(),
+                                    static_cast<uInt>(global.size()), m.comment.empty() ? nullptr : m.comment.c_str(),
+                                    method, level, 1, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0,
+                                    m.info.version, m.info.flag & 0x800u, zip64) == ZIP_OK;
+  std::uint64_t copied = 0;
+  if (ok) {
+    std::vector<unsigned char> chunk(64 * 1024);
+    for (;;) {
+      int n = unzReadCurrentFile(z, chunk.data(), static_cast<unsigned>(chunk.size()));
+      if (n < 0) ok = false;
+      if (n <= 0) break;
+      if (zipWriteInFileInZip(zf, chunk.data(), static_cast<unsigned>(n)) != ZIP_OK) {
+        ok = false;
+        break;
+      }
+      copied += static_cast<unsigned>(n);
+    }
+    ok = zipCloseFileInZipRaw64(zf, m.info.uncompressed_size, m.info.crc) == ZIP_OK && ok;
+  }
+  ok = unzCloseCurrentFile(z) == UNZ_OK && ok;
+  if (!ok || copied != m.info.compressed_size) throw file_errors::write_failed;
+}
+
+bool same_position(const unz64_file_pos& a, const unz64_file_pos& b) {
+  return a.pos_in_zip_directory == b.pos_in_zip_directory && a.num_of_file == b.num_of_file;
+}
+
+bool is_empty_directory(const member_info& m) {
+  return m.info.uncompressed_size == 0 && !m.name.empty() && m.name.back() == '/';
+}
+
+}  // namespace
+
+void write_zip_file(const rom_file& rom) {
+  zip_output out(rom.file_name);
+  add_image_member(out.get(), std::string(base_name(rom.inner_name.c_str())), rom);
+  out.commit(nullptr);
+}
+
+void rewrite_zip_file(const rom_file& rom, const std::string& loaded_member) {
+  unzFile z = unzOpen64(rom.file_name.c_str());
+  if (z == nullptr) throw file_errors::write_failed;
+  unzip_closer closer{z};
+  chosen_member chosen;
+  // The archive must still hold the member the image came from.
+  if (!choose_member(z, chosen) || chosen.name != loaded_member) throw file_errors::write_failed;
+
+  // The image keeps its place in the archive's folders; only its last part
+  // takes the new name.
+  std::string member = loaded_member.substr(0, loaded_member.rfind('/') + 1) + base_name(rom.inner_name.c_str());
+
+  unz_global_info64 global{};
+  if (unzGetGlobalInfo64(z, &global) != UNZ_OK) throw file_errors::write_failed;
+  std::vector<char> comment(global.size_comment + 1, 0);
+  if (global.size_comment > 0 &&
+      unzGetGlobalComment(z, comment.data(), static_cast<uLong>(comment.size())) < 0)
+    throw file_errors::write_failed;
+
+  zip_output out(rom.file_name);
+  std::uint64_t members = 0;
+  for (int r = unzGoToFirstFile(z); r == UNZ_OK; r = unzGoToNextFile(z)) {
+    unz64_file_pos pos{};
+    member_info m;
+    if (unzGetFilePos64(z, &pos) != UNZ_OK || !read_member_info(z, m)) throw file_errors::write_failed;
+    if (same_position(pos, chosen.pos)) {
+      add_image_member(out.get(), member, rom);
+    } else {
+      if (m.name == member) throw file_errors::write_failed;  // two members of one name
+      copy_member_raw(z, out.get(), m);
+    }
+    ++members;
+  }
+  // Every member listed in the directory was carried over, or nothing is.
+  if (members != global.number_entry) throw file_errors::write_failed;
+  out.commit(global.size_comment > 0 ? comment.data() : nullptr);
+}
+
+std::uint64_t zip_other_members(const std::string& path) {
+  unzFile z = unzOpen64(path.c_str());
+  if (z == nullptr) return 0;
+  unzip_closer closer{z};
+  std::uint64_t count = 0;
+  for (int r = unzGoToFirstFile(z); r == UNZ_OK; r = unzGoToNextFile(z)) {
+    member_info m;
+    if (!read_member_info(z, m)) break;
+    if (!is_empty_directory(m)) ++count;
+  }
+  return count > 0 ? count - 1 : 0;
 }

@@ -1,6 +1,7 @@
 // Images inside zip archives, read and written through minizip.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "vexl/files/rom_file.h"
@@ -13,3 +14,16 @@ rom_file read_zip_member(const std::string& path);
 // Replaces file_name with a zip archive of one member, named by the last
 // part of inner_name, deflated at level 9, without date or attributes.
 void write_zip_file(const rom_file& rom);
+
+// Writes the image back into the archive it was loaded from: the member the
+// loader took (whose stored name was loaded_member) is replaced by the image,
+// named by the last part of inner_name in the member's own folder; every
+// other member is copied over as it is stored, in its place. Throws
+// file_errors::write_failed, leaving the archive as it was, when the
+// archive no longer holds that member, holds an encrypted member, or would
+// end up with two members of one name.
+void rewrite_zip_file(const rom_file& rom, const std::string& loaded_member);
+
+// How many members besides one image the archive holds (empty folder
+// entries not counted); 0 when it cannot be read as a zip archive.
+std::uint64_t zip_other_members(const std::string& path);

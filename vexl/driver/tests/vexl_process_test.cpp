@@ -272,12 +272,21 @@ TEST(VexlProgram, DatabaseModesRunFromTheFirstArgument) {
   }
 }
 
-TEST(VexlProgram, PathsReachTheBatchWhichIsNotBuiltYet) {
-  for (const char* arguments : {"x.smc", "-foo x.smc", "-r -64meg -sort region -savetype zip x.smc", "-r", "-r -dbcheck", "-r -genset"}) {
-    const auto r = run_vexl(arguments);
-    EXPECT_EQ(r.status, 5) << arguments;
-    EXPECT_EQ(r.out, "") << arguments;
-    EXPECT_EQ(r.err, std::string(banner) + "vexl: processing ROM files is not built yet\n") << arguments;
+TEST(VexlProgram, PathsReachTheBatch) {
+  // The first argument that is no option starts the paths, "-foo" included.
+  const auto r = run_vexl("-foo /nonexistent/x.smc");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err.rfind(std::string(banner) + "Error opening -foo\nError opening /nonexistent/x.smc\n\n Ran for ", 0), 0u)
+      << r.err;
+}
+
+TEST(VexlProgram, OneShotWordsAfterAnOptionArePaths) {
+  for (const char* word : {"-dbcheck", "-genset", "-credits"}) {
+    const auto r = run_vexl(std::string("-r ") + word);
+    EXPECT_EQ(r.status, 0) << word;
+    EXPECT_EQ(r.out, "") << word;
+    EXPECT_NE(r.err.find(std::string("Error opening ") + word + "\n"), std::string::npos) << r.err;
   }
 }
 

@@ -1,0 +1,195 @@
+#include "vexl/driver/pipeline.h"
+
+#include <sys/stat.h>
+
+#include <iostream>
+
+#include "vexl/analysis/analysis_results.h"
+#include "vexl/analysis/analyze_rom.h"
+#include "vexl/analysis/rom_database.h"
+#include "vexl/digest/path_helpers.h"
+#include "vexl/driver/format_extension.h"
+#include "vexl/driver/global_state.h"
+#include "vexl/driver/skipped_names.h"
+#include "vexl/files/file_actions.h"
+#include "vexl/files/file_errors.h"
+#include "vexl/files/load_rom.h"
+#include "vexl/files/seen_files.h"
+#include "vexl/files/write_rom.h"
+#include "vexl/files/zip_file.h"
+
+rom_file current_rom;
+
+namespace {
+
+void report_file_error(file_errors error, const std::string& path) {
+  switch (static_cast<int>(error)) {
+    case 1:
+      *message_stream << "Error opening " << path << std::endl;
+      break;
+    case 2:
+    case 3:
+      *message_stream << path << " does not appear to be a ROM" << std::endl;
+      break;
+    case 4:
+      *message_stream << "No valid files found in " << path << std::endl;
+      break;
+    case 5:
+      *message_stream << "Error in " << path << std::endl;
+      break;
+    case 6:
+      *message_stream << "Error in updating " << path << std::endl;
+      break;
+    default:
+      break;  // the file actions' own codes carry no message here
+  }
+}
+
+// The container the bytes on disk will be in after a write-back: RAR and
+// 7-Zip images are written as ZRK.
+container_type written_kind(container_type type) {
+  return type == container_type::rar || type == container_type::seven_zip ? container_type::zrk : type;
+}
+
+// A rewritten file has a new identity; it is recorded so that a second path
+// to it is still passed over.
+void remember_file(const std::string& path) {
+  struct stat status;
+  if (::stat(path.c_str(), &status) == 0) seen_before(status);
+}
+
+// Writes the image back (the steps after the analysis said it changed, or
+// its container was changed). path becomes the new name when the extension
+// is replaced.
+void write_back(std::string& path, std::uint8_t code, container_type loaded_type, const std::string& loaded_member) {
+  if (!make_writable(path)) {
+    *message_stream << path << " is read-only, can't update ROM." << std::endl;
+    return;
+  }
+  const container_type kind = written_kind(current_rom.type);
+  const bool kind_changes = kind != written_kind(loaded_type);
+  // A zip that holds more than the image is never turned into a container
+  // of one file.
+  if (loaded_type == container_type::zip && kind != container_type::zip && zip_other_members(path) > 0) {
+    *message_stream << path << " holds other files besides the ROM, can't change its container." << std::endl;
+    return;
+  }
+
+  // The extension follows the content when asked, when RAR or 7-Zip become
+  // ZRK, and whenever the container changes, so that the next run loads the
+  // file by its name.
+  std::string new_name = path;
+  if (options.rename_ext || kind_changes) new_name = with_extension(path, output_extension(code));
+  if (kind_changes && new_name != path) {
+    struct stat status;
+    if (::lstat(new_name.c_str(), &status) == 0) {
+      // The content would no longer match the old name: leave the file whole.
+      *message_stream << "Error renaming " << path << " to " << new_name << std::endl;
+      return;
+    }
+  }
+
+  if (loaded_type == container_type::zip && current_rom.type == container_type::zip)
+    rewrite_zip_file(current_rom, loaded_member);
+  else
+    write_rom_file(current_rom);
+  remember_file(path);
+
+  if (new_name == path) return;
+  if (rename_if_absent(path, new_name)) {
+    *message_stream << "Renamed " << base_name(path.c_str()) << " to " << base_name(new_name.c_str()) << std::endl;
+    path = new_name;
+    current_rom.file_name = new_name;
+  } else {
+    *message_stream << "Error renaming " << path << " to " << new_name << std::endl;
+  }
+}
+
+}  // namespace
+
+std::string with_extension(const std::string& path, const std::string& extension) {
+  const std::size_t name_start = path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1;
+  const std::size_t dot = path.rfind('.');
+  const std::size_t cut = dot != std::string::npos && dot >= name_start ? dot : path.size();
+  return path.substr(0, cut) + "." + extension;
+}
+
+file_outcome process_file(const std::string& original_path) {
+  file_outcome outcome;
+  std::string path = original_path;
+  try {
+    current_rom = load_rom_file(path);
+    const container_type loaded_type = current_rom.type;
+    const std::string loaded_member = current_rom.inner_name;
+
+    int r = static_cast<int>(analyze_rom(current_rom));
+    if (r == 2) {
+      outcome.result = 2;
+      outcome.path = path;
+      return outcome;
+    }
+    outcome.analysed = true;
+    outcome.recognised = current_rom_index != 0;
+    const bool first_copy = outcome.recognised && rom_db[current_rom_index].found == 1;
+
+    // A container change asked for with the renaming options makes the
+    // file one to write back.
+    if (options.save_type_given && ((options.rename && outcome.recognised) || options.rename_ext) &&
+        static_cast<std::uint32_t>(current_rom.type) != options.save_type) {
+      current_rom.type = static_cast<container_type>(options.save_type);
+      r = 1;
+    }
+
+    const std::uint8_t code = container_format_code(static_cast<std::uint32_t>(current_rom.type), rom_format_code);
+
+    if (options.sort_flags & 0x4) sort_key_values.size = current_rom.size;
+
+    // The zip member rename of the first recognised copy (-rename on a zip)
+    // goes here, once database names are built: the member takes the
+    // database name with the image's own format code, the archive is
+    // rewritten when that name or the image changed, and rename_hook(path,
+    // 12) renames the archive itself; the write-back below is then skipped.
+
+    if (r == 1) write_back(path, code, loaded_type, loaded_member);
+
+    if (options.rename && first_copy && rename_hook != nullptr) rename_hook(path.c_str(), code);
+
+    // With -sort an unrecognised file moves into the sort tree's "NotInDB"
+    // here, once the sort tree is built.
+  } catch (file_errors error) {
+    report_file_error(error, path);
+    outcome.failed = true;
+    // A file that could not be updated is no first copy: the next copy of
+    // the ROM takes its place, and this one is never deleted as a duplicate.
+    if (outcome.recognised && rom_db[current_rom_index].found > 0) --rom_db[current_rom_index].found;
+  }
+  outcome.path = path;
+  return outcome;
+}
+
+void process_path(const std::string& path) {
+  struct stat status;
+  if (::stat(path.c_str(), &status) != 0) {
+    *message_stream << "Error opening " << path << std::endl;
+    return;
+  }
+  if (seen_before(status)) return;
+  if (S_ISDIR(status.st_mode)) {
+    if (options.recurse) {
+      dir_queue.push_back(path);
+      if (options.stdin_filenames) std::cout << "KP: maximum\n" << std::flush;
+    }
+    return;
+  }
+  if (skipped_by_name(path)) return;
+
+  const file_outcome outcome = process_file(path);
+
+  if (options.delete_duplicates && outcome.result == 0 && outcome.analysed && outcome.recognised &&
+      !outcome.failed && rom_db[current_rom_index].found >= 2) {
+    if (remove_if_dir_writable(outcome.path))
+      std::cout << "Deleted duplicate ROM in " << outcome.path << std::endl;
+    else
+      *message_stream << "Error deleting duplicate ROM in " << outcome.path << std::endl;
+  }
+}

@@ -1,0 +1,145 @@
+// Writing an image back into the zip archive it came from: the archive's
+// other members are carried over exactly as they were stored, checked by
+// the zip tools themselves.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/support/temp_dir.h"
+#include "vexl/files/file_errors.h"
+#include "vexl/files/zip_file.h"
+#include "vexl/files/tests/test_images.h"
+
+using namespace files_test;
+using vexl_test::read_file;
+using vexl_test::shell_quote;
+using vexl_test::temp_dir;
+using vexl_test::write_file;
+
+namespace {
+
+std::string in_dir(const temp_dir& dir, const std::string& command) {
+  return "cd " + shell_quote(dir.path()) + " && " + command;
+}
+
+// A zip made by the zip tool: a folder with the image and a text, a
+// second text beside it, an archive comment.
+struct mixed_archive {
+  temp_dir dir;
+  bytes image = make_image(0x40000, 5);
+  bytes readme = make_image(3000, 6);
+  bytes notes = make_image(700, 7);
+  std::string path = dir.file("mixed.zip");
+
+  mixed_archive() {
+    sh(in_dir(dir, "mkdir -p src/roms"));
+    write_file(dir.file("src/roms/game.smc"), image);
+    write_file(dir.file("src/roms/readme.txt"), readme);
+    write_file(dir.file("src/notes.nfo"), notes);
+    sh(in_dir(dir, "cd src && touch -d 2001-02-03T04:05:06 roms/readme.txt notes.nfo && "
+                   "zip -q -X ../mixed.zip roms/ roms/readme.txt roms/game.smc notes.nfo && "
+                   "echo 'the comment' | zip -q -z ../mixed.zip"));
+  }
+
+  bytes member(const std::string& name) const {
+    sh("unzip -p " + shell_quote(path) + " " + shell_quote(name) + " > " + shell_quote(dir.file("x")));
+    return read_file(dir.file("x"));
+  }
+};
+
+rom_file loaded_record(mixed_archive& a, bytes& data, const std::string& inner) {
+  rom_file rom;
+  rom.file_name = a.path;
+  rom.inner_name = inner;
+  rom.size = static_cast<std::uint32_t>(data.size());
+  rom.type = container_type::zip;
+  rom.data = data.data();
+  return rom;
+}
+
+TEST(ZipRewrite, OtherMembersAreCarriedOverUnchanged) {
+  loader_setup setup;
+  mixed_archive a;
+  sh("cp " + shell_quote(a.path) + " " + shell_quote(a.dir.file("before.zip")));
+
+  bytes changed = make_image(0x40000 - 512, 9);
+  rewrite_zip_file(loaded_record(a, changed, "roms/game.smc"), "roms/game.smc");
+
+  sh("unzip -tqq " + shell_quote(a.path));
+  EXPECT_EQ(a.member("roms/game.smc"), changed);
+  EXPECT_EQ(a.member("roms/readme.txt"), a.readme);
+  EXPECT_EQ(a.member("notes.nfo"), a.notes);
+  // Names, order, dates, attributes and the archive comment stay.
+  sh("unzip -z " + shell_quote(a.path) + " | grep -qx 'the comment'");
+  sh("unzip -Z1 " + shell_quote(a.dir.file("before.zip")) + " > " + shell_quote(a.dir.file("o1")) + " && unzip -Z1 " +
+     shell_quote(a.path) + " > " + shell_quote(a.dir.file("o2")));
+  EXPECT_EQ(read_file(a.dir.file("o1")), read_file(a.dir.file("o2")));
+  sh("unzip -Zl " + shell_quote(a.dir.file("before.zip")) + " roms/readme.txt notes.nfo | grep -v Archive > " +
+     shell_quote(a.dir.file("l1")) + " && unzip -Zl " + shell_quote(a.path) + " roms/readme.txt notes.nfo | grep -v Archive > " +
+     shell_quote(a.dir.file("l2")));
+  EXPECT_EQ(read_file(a.dir.file("l1")), read_file(a.dir.file("l2")));
+
+  // The rewritten archive loads back the new image.
+  rom_file back = read_zip_member(a.path);
+  EXPECT_EQ(back.inner_name, "roms/game.smc");
+  EXPECT_EQ(loaded(back), changed);
+}
+
+TEST(ZipRewrite, ARenamedImageKeepsItsFolderAndPlace) {
+  loader_setup setup;
+  mixed_archive a;
+  rewrite_zip_file(loaded_record(a, a.image, "Some Game (U).SMC"), "roms/game.smc");
+  sh("unzip -Z1 " + shell_quote(a.path) + " > " + shell_quote(a.dir.file("names")));
+  auto names = read_file(a.dir.file("names"));
+  EXPECT_EQ(std::string(names.begin(), names.end()), "roms/\nroms/readme.txt\nroms/Some Game (U).SMC\nnotes.nfo\n");
+  EXPECT_EQ(a.member("roms/Some Game (U).SMC"), a.image);
+  EXPECT_EQ(a.member("notes.nfo"), a.notes);
+}
+
+TEST(ZipRewrite, RefusalsLeaveTheArchiveAsItWas) {
+  loader_setup setup;
+  struct refusal {
+    const char* what;
+    std::string loaded_member;
+    std::string new_name;
+  } cases[] = {
+      {"the member it came from is gone", "roms/other.smc", "roms/game.smc"},
+      {"the new name is another member's", "roms/game.smc", "readme.txt"},
+  };
+  for (const auto& c : cases) {
+    mixed_archive a;
+    bytes original = read_file(a.path);
+    bytes changed = make_image(0x40000, 11);
+    EXPECT_EQ(error_code([&] { rewrite_zip_file(loaded_record(a, changed, c.new_name), c.loaded_member); }),
+              static_cast<int>(file_errors::write_failed))
+        << c.what;
+    EXPECT_EQ(read_file(a.path), original) << c.what;
+    EXPECT_EQ(dir_entries(a.dir.path()), (std::vector<std::string>{"mixed.zip", "src"})) << c.what;
+  }
+}
+
+TEST(ZipRewrite, AnEncryptedMemberIsNotCarriedOverBlind) {
+  loader_setup setup;
+  temp_dir dir;
+  bytes image = make_image(0x20000, 3);
+  write_file(dir.file("game.smc"), image);
+  write_file(dir.file("secret.txt"), make_image(100, 4));
+  sh(in_dir(dir, "zip -q a.zip game.smc && zip -q -P pw a.zip secret.txt"));
+  bytes original = read_file(dir.file("a.zip"));
+  rom_file rom = read_zip_member(dir.file("a.zip"));
+  EXPECT_EQ(error_code([&] { rewrite_zip_file(rom, "game.smc"); }), static_cast<int>(file_errors::write_failed));
+  EXPECT_EQ(read_file(dir.file("a.zip")), original);
+}
+
+TEST(ZipRewrite, CountsTheMembersBesideTheImage) {
+  temp_dir dir;
+  write_file(dir.file("a.smc"), make_image(100, 1));
+  write_file(dir.file("b.txt"), make_image(10, 2));
+  sh(in_dir(dir, "mkdir d && zip -q one.zip a.smc && zip -q two.zip a.smc b.txt && zip -q folder.zip d/ a.smc"));
+  EXPECT_EQ(zip_other_members(dir.file("one.zip")), 0u);
+  EXPECT_EQ(zip_other_members(dir.file("two.zip")), 1u);
+  EXPECT_EQ(zip_other_members(dir.file("folder.zip")), 0u);  // an empty folder entry holds nothing
+  EXPECT_EQ(zip_other_members(dir.file("a.smc")), 0u);       // no zip at all
+}
+
+}  // namespace
