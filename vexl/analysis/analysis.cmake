@@ -52,6 +52,7 @@ vexl_add_test(report_formats_tests
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/tests/report_formats_escape_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/report_formats_golden_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/report_formats_hooks_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/report_formats_parser_test.cpp
   LIBS vexl_analysis)
 if(TARGET report_formats_tests)
