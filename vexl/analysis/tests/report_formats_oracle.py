@@ -11,6 +11,11 @@ bytes), so that a test can compare it with the values it put in.
   html FILE  html.parser over the UTF-8 text. Lines: "T" per table, "R"
              then one tab-separated cell text each per table row; any text
              or tag outside the expected table shape is printed as "X ...".
+  xmltext FILE
+             lines "INPUT-HEX OUTPUT-HEX" of the XML text escape: each
+             output must be what Python's UTF-8 decoder (with U+FFFD for
+             broken sequences) and the XML character rules make of the
+             input. Prints "X ..." for each line where they differ.
 """
 import csv
 import io
@@ -96,11 +101,30 @@ def read_html(data):
     parser.close()
 
 
+def xml_char(ch):
+    code = ord(ch)
+    if ch in "\t\n":
+        return ch
+    if ch == "\r":
+        return "&#xD;"
+    if code < 0x20 or 0x7F <= code < 0xA0 or 0xFDD0 <= code <= 0xFDEF or (code & 0xFFFE) == 0xFFFE:
+        return "\uFFFD"
+    return {"&": "&amp;", "<": "&lt;", ">": "&gt;", '"': "&quot;", "'": "&apos;"}.get(ch, ch)
+
+
+def read_xmltext(data):
+    for line in data.decode("ascii").splitlines():
+        given, made = (bytes.fromhex(h) for h in (line.split(" ") + [""])[:2])
+        wanted = "".join(xml_char(c) for c in given.decode("utf-8", "replace")).encode("utf-8")
+        if made != wanted:
+            print("X", given.hex(), made.hex(), wanted.hex())
+
+
 def main():
     kind, path = sys.argv[1], sys.argv[2]
     with open(path, "rb") as f:
         data = f.read()
-    {"xml": read_xml, "csv": read_csv, "html": read_html}[kind](data)
+    {"xml": read_xml, "csv": read_csv, "html": read_html, "xmltext": read_xmltext}[kind](data)
 
 
 if __name__ == "__main__":

@@ -12,6 +12,7 @@
 
 #include "tests/support/temp_dir.h"
 #include "vexl/analysis/report_format.h"
+#include "vexl/analysis/report_formats_escape.h"
 #include "vexl/analysis/tests/report_formats_fixture.h"
 
 namespace {
@@ -224,6 +225,30 @@ TEST(FormatsParsed, CsvHeaderOnlyWhenPendingAndInCsv) {
     EXPECT_EQ(road.run(golden_images::lorom_unknown(), "a.smc").report.find("Internal Name"), std::string::npos);
     EXPECT_TRUE(csv_header_pending);
   }
+}
+
+// Random byte strings, most of them beyond ASCII: the XML escape reads
+// UTF-8 as Python's decoder does, one U+FFFD for each broken sequence.
+TEST(FormatsParsed, XmlTextDecodesUtf8AsPythonDoes) {
+  std::string lines;
+  std::uint32_t seed = 0x9E3779B9u;
+  const auto next = [&seed] {
+    seed ^= seed << 13;
+    seed ^= seed >> 17;
+    seed ^= seed << 5;
+    return seed;
+  };
+  const unsigned char picks[] = {0x00, 0x0D, 0x26, 0x3C, 0x41, 0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF,
+                                 0xC0, 0xC1, 0xC2, 0xDF, 0xE0, 0xED, 0xEF, 0xF0, 0xF4, 0xF5, 0xFF};
+  for (int n = 0; n < 3000; ++n) {
+    std::string in(next() % 12, '\0');
+    for (auto& c : in) {
+      const std::uint32_t r = next();
+      c = static_cast<char>(r % 3 == 0 ? picks[(r >> 8) % sizeof picks] : 0x80 + (r >> 8) % 0x80);
+    }
+    lines += hex(in) + " " + hex(xml_text(in)) + "\n";
+  }
+  for (const auto& line : parsed("xmltext", lines)) ADD_FAILURE() << line;
 }
 
 // The golden files themselves parse as what they claim to be.
