@@ -4,7 +4,7 @@
 // the format tests use.
 #pragma once
 
-#include <cstring>
+#include <sstream>
 #include <string>
 #include <vector>
 

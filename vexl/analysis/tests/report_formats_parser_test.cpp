@@ -5,7 +5,9 @@
 // read back as written; the CSV header row comes once per run.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
