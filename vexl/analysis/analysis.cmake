@@ -39,3 +39,24 @@ vexl_add_benchmark(analysis_bench
 vexl_add_fuzzer(analysis_fuzz
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz/analysis_fuzz.cpp
   LIBS vexl_analysis)
+
+# The HTML, CSV and XML report presets.
+target_sources(vexl_analysis PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/report_csv.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/report_formats_capture.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/report_formats_escape.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/report_html.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/report_xml.cpp)
+
+vexl_add_test(report_formats_tests
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/tests/report_formats_escape_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/report_formats_golden_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/report_formats_hooks_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/report_formats_parser_test.cpp
+  LIBS vexl_analysis)
+if(TARGET report_formats_tests)
+  target_compile_definitions(report_formats_tests PRIVATE
+    VEXL_ANALYSIS_GOLDEN_DIR="${CMAKE_CURRENT_LIST_DIR}/tests/golden"
+    VEXL_REPORT_ORACLE="${CMAKE_CURRENT_LIST_DIR}/tests/report_formats_oracle.py")
+endif()

@@ -11,6 +11,7 @@
 #include "vexl/analysis/image_bytes.h"
 #include "vexl/analysis/interleave.h"
 #include "vexl/analysis/internal_header.h"
+#include "vexl/analysis/report_csv.h"
 #include "vexl/analysis/rom_checksum.h"
 #include "vexl/analysis/rom_database.h"
 #include "vexl/analysis/rom_report.h"
@@ -21,6 +22,8 @@
 #include "vexl/files/load_buffer.h"
 
 namespace {
+
+constexpr std::uint32_t csv_info_mode = 5;
 
 bool is(const char* text, const char* wanted) { return std::strcmp(text, wanted) == 0; }
 
@@ -122,9 +125,11 @@ bool repair(rom_file& file, std::uint32_t header_size, unsigned char* image, std
 }
 
 analysis_result analyze(rom_file& file, bool after_repair) {
-  // The CSV header row goes here, once per run, before the first entry:
-  // with options.info_mode 5 and csv_header_pending, print_csv_header() and
-  // clear csv_header_pending.
+  // The CSV header row, once per run, before the first entry.
+  if (options.info_mode == csv_info_mode && csv_header_pending) {
+    print_csv_header();
+    csv_header_pending = false;
+  }
 
   unsigned char* const data = file.data;
   const copier_header_result copier = detect_copier_header(data, file.size);
