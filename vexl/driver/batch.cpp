@@ -6,7 +6,10 @@
 
 #include "vexl/analysis/database_listings.h"
 #include "vexl/analysis/internal_header.h"
+#include "vexl/analysis/report_csv.h"
 #include "vexl/analysis/report_format.h"
+#include "vexl/analysis/report_html.h"
+#include "vexl/analysis/report_xml.h"
 #include "vexl/digest/path_helpers.h"
 #include "vexl/digest/time_text.h"
 #include "vexl/driver/batch_output.h"
@@ -23,9 +26,22 @@ namespace {
 constexpr std::size_t name_buffer_size = 65536;
 
 void set_up_batch() {
-  if (options.info_mode == 2) use_info2_format();
-  // The HTML (3), XML (4) and CSV (5) presets are installed here once those
-  // report formats are built; until then those modes keep the text hooks.
+  switch (options.info_mode) {
+    case 2:
+      use_info2_format();
+      break;
+    case 3:
+      use_html_format();
+      break;
+    case 4:
+      use_xml_format();
+      break;
+    case 5:
+      use_csv_format();
+      break;
+    default:
+      break;
+  }
 
   if (options.rename) new_name_buffer = new char[name_buffer_size]();
 
@@ -57,7 +73,7 @@ void set_up_batch() {
     message_stream = &null_sink();
     open_log_file();
   }
-  if (options.info_mode == 4) *info_stream << "<VEXL version=\"" << version_text << "\">\n\n";
+  if (options.info_mode == 4) write_xml_report_begin(*info_stream);
   if (options.recurse) start_dir = current_dir();
 }
 
@@ -80,7 +96,7 @@ std::vector<std::string> read_path_lines() {
     close_list_file();
     std::cerr << "  Done.\n\n Finished at " << current_time_text() << std::endl;
   }
-  if (options.info_mode == 4) *info_stream << "</VEXL>\n";
+  if (options.info_mode == 4) write_xml_report_end(*info_stream);
   std::cout.flush();
   close_batch_outputs();
   run_time_report(start_time);

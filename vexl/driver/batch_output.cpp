@@ -9,6 +9,7 @@
 #include <iostream>
 #include <string>
 
+#include "vexl/analysis/report_html.h"
 #include "vexl/digest/path_helpers.h"
 #include "vexl/digest/time_text.h"
 #include "vexl/driver/exit_status.h"
@@ -127,7 +128,6 @@ void open_log_file() {
       break;
     case 3:
       name = "vexllog.htm";
-      title = std::string("<h2>Quarn's SNES ROM Tools v") + version_text + "</h2>\n";
       break;
     default:
       title = std::string("Quarn's SNES ROM Tools v") + version_text + "\n\n";
@@ -142,7 +142,10 @@ void open_log_file() {
     exit_program(exit_output_failed);
   }
   mark_as_own(name);
-  std::cout << first;
+  if (options.info_mode == 3)
+    write_html_log_heading(std::cout);
+  else
+    std::cout << first;
 }
 
 void close_batch_outputs() {

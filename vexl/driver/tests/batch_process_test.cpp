@@ -240,6 +240,47 @@ TEST(Batch, TheLogTakesTheReportAndTheTerminalNothingOfIt) {
   EXPECT_EQ(log.substr(log.size() - 8), "</VEXL>\n");
 }
 
+// The HTML, XML and CSV reports of a whole run: the log heading, the root
+// element around every entry, and one CSV header row for several files.
+TEST(Batch, MarkupAndCsvReportsCoverTheWholeRun) {
+  temp_dir dir;
+  write_file(dir.file("a&b.smc"), headed_image(1));
+  write_file(dir.file("c.smc"), recognised_image(100));
+
+  ASSERT_EQ(run_vexl_in(dir.path(), "-loginfo -infohtml 'a&b.smc' c.smc").status, 0);
+  const std::string html = text_of(dir.file("vexllog.htm"));
+  EXPECT_EQ(html.rfind("<h2>Quarn's SNES ROM Tools v3.4</h2>\n", 0), 0u) << html.substr(0, 200);
+  EXPECT_NE(html.find("a&amp;b.smc"), std::string::npos);
+  EXPECT_EQ(html.find("a&b.smc"), std::string::npos);
+
+  const run_result xml = run_vexl_in(dir.path(), "-infoxml 'a&b.smc' c.smc");
+  ASSERT_EQ(xml.status, 0);
+  write_file(dir.file("report.xml"), bytes(xml.out.begin(), xml.out.end()));
+  EXPECT_EQ(vexl_test::run_shell("python3 -c 'import sys, xml.etree.ElementTree as E; "
+                                 "r = E.parse(sys.argv[1]).getroot(); sys.exit(0 if r.tag == \"VEXL\" and "
+                                 "len(list(r)) == 2 else 1)' " +
+                                 shell_quote(dir.file("report.xml"))),
+            0)
+      << xml.out;
+
+  ASSERT_EQ(run_vexl_in(dir.path(), "-loginfo -infocsv 'a&b.smc' c.smc").status, 0);
+  const std::string csv = text_of(dir.file("vexllog.csv"));
+  write_file(dir.file("rows.py"), [] {
+    const std::string script =
+        "import csv, sys\n"
+        "rows = list(csv.reader(open(sys.argv[1], newline='')))\n"
+        "rows = [r for r in rows if r]\n"
+        "ok = len(rows) == 3 and all(len(r) == len(rows[0]) for r in rows)\n"
+        "ok = ok and rows[1].count('a&b.smc') == 1 and rows[0] != rows[1]\n"
+        "sys.exit(0 if ok else 1)\n";
+    return bytes(script.begin(), script.end());
+  }());
+  EXPECT_EQ(vexl_test::run_shell("python3 " + shell_quote(dir.file("rows.py")) + " " +
+                                 shell_quote(dir.file("vexllog.csv"))),
+            0)
+      << csv;
+}
+
 TEST(Batch, ListRunsWriteTheListFileQuietly) {
   temp_dir dir;
   write_file(dir.file("a.smc"), recognised_image(100));
