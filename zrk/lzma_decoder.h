@@ -84,6 +84,9 @@ class lzma_decoder {
   int code(ISequentialInStream& in, ISequentialOutStream& out, const std::uint64_t* in_size,
            const std::uint64_t* out_size);
 
+  // The dictionary size of the last accepted header.
+  std::uint32_t dictionary() const { return dictionary_size; }
+
  private:
   void decode(std::uint64_t out_size);
 

@@ -37,6 +37,7 @@ class CIn {
   const unsigned char* at(std::uint32_t pos) const { return buffer_base + (pos - base_position); }
   std::uint32_t available() const { return stream_position - position; }
   bool stream_ended() const { return ended; }
+  const unsigned char* buffer() const { return buffer_base; }
 
   std::uint32_t block_size = 0;
   std::uint32_t position = 0;
