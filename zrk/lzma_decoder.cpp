@@ -344,4 +344,6 @@ void lzma_decoder::decode(std::uint64_t out_size) {
   }
   window.pos = pos;
   input.cur = in_cur;
+  range = rng;
+  code_value = cod;
 }
