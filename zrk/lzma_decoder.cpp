@@ -4,12 +4,14 @@
 #include <cstring>
 #include <new>
 
+#include "zrk/large_buffer.h"
+
 using namespace lzma_model;
 
 namespace NStream {
 namespace NWindow {
 
-COut::~COut() { delete[] buffer; }
+COut::~COut() { release_large(buffer); }
 
 void COut::create(std::uint32_t before, std::uint32_t after, std::uint32_t reserve_size) {
   keep_before = before;
@@ -19,9 +21,9 @@ void COut::create(std::uint32_t before, std::uint32_t after, std::uint32_t reser
   slide_distance = reserve_size;
   pos_limit = before + reserve_size;
   pos = stream_pos = 0;
-  delete[] buffer;
+  release_large(buffer);
   buffer = nullptr;
-  buffer = new unsigned char[std::size_t(before) + after + reserve_size];
+  buffer = static_cast<unsigned char*>(allocate_large(std::size_t(before) + after + reserve_size));
 }
 
 void COut::init(ISequentialOutStream& out) {
@@ -224,123 +226,146 @@ void lzma_decoder::decode(std::uint64_t out_size) {
   std::uint32_t state = 0;
   std::uint32_t rep0 = 0, rep1 = 0, rep2 = 0, rep3 = 0;
   std::uint32_t previous = 0;
-  std::uint64_t count = 0;
   probability* const literal_table = literals.get();
   const std::uint32_t literal_shift = 8 - lc;
 
-  // A distance must reach neither before the first byte nor out of the
-  // history the window still holds.
+  // The decoded count is pos + slid, where slid (the bytes the window has
+  // slid away) only grows; so the count is never below pos, and a distance
+  // that pos covers is covered by the count too.
+  std::uint64_t slid = 0;
   auto check_distance = [&](std::uint32_t distance) {
-    std::uint64_t back = std::uint64_t(distance) + 1;
-    if (back > count || back > pos) throw -5;
+    if (distance >= pos) throw -5;
   };
 
-  while (count < out_size) {
+  // Literal bits are close to random: decode them without branches.
+  auto literal_bit = [&](probability& p) -> std::uint32_t {
+    std::uint32_t bound = (rng >> probability_bits) * p;
+    std::uint32_t b = cod >= bound ? 1 : 0;
+    std::uint32_t p0 = p + ((probability_one - p) >> move_bits);
+    std::uint32_t p1 = p - (p >> move_bits);
+    rng = b ? rng - bound : bound;
+    cod = b ? cod - bound : cod;
+    p = b ? p1 : p0;
+    if (rng < range_top) {
+      rng <<= 8;
+      cod = (cod << 8) | next_byte();
+    }
+    return b;
+  };
+
+  for (;;) {
+    // Decode up to the window's slide point or the output size, whichever
+    // comes first; an item may run up to 272 bytes past either.
+    std::uint64_t left = out_size - slid;  // > pos while there is work
+    if (slid >= out_size || left <= pos) break;
+    const std::uint32_t loop_limit =
+        left < window.pos_limit ? static_cast<std::uint32_t>(left) : window.pos_limit;
+    const std::uint32_t slid_low = static_cast<std::uint32_t>(slid);
+    while (pos < loop_limit) {
+      const std::uint32_t pos_state = (pos + slid_low) & pb_mask;
+      if (bit(is_match[state][pos_state]) == 0) {
+        probability* probs =
+            literal_table + literal_coder_size * ((((pos + slid_low) & lp_mask) << lc) +
+                                                  (previous >> literal_shift));
+        std::uint32_t symbol = 1;
+        if (literal_state(state)) {
+          for (int i = 0; i < 8; ++i) symbol = (symbol << 1) | literal_bit(probs[symbol]);
+        } else {
+          check_distance(rep0);
+          std::uint32_t match_byte = buf[pos - rep0 - 1];
+          do {
+            std::uint32_t match_bit = (match_byte >> 7) & 1;
+            match_byte <<= 1;
+            std::uint32_t b = literal_bit(probs[((1 + match_bit) << 8) + symbol]);
+            symbol = (symbol << 1) | b;
+            if (match_bit != b) break;
+          } while (symbol < 0x100);
+          while (symbol < 0x100) symbol = (symbol << 1) | literal_bit(probs[symbol]);
+        }
+        previous = symbol & 0xFF;
+        buf[pos++] = static_cast<unsigned char>(previous);
+        state = after_literal(state);
+        continue;
+      }
+
+      std::uint32_t len;
+      if (bit(is_rep[state]) != 0) {
+        if (bit(is_rep_g0[state]) == 0) {
+          if (bit(is_rep0_long[state][pos_state]) == 0) {
+            check_distance(rep0);
+            previous = buf[pos - rep0 - 1];
+            buf[pos++] = static_cast<unsigned char>(previous);
+            state = after_short_repeat(state);
+            continue;
+          }
+        } else {
+          std::uint32_t distance;
+          if (bit(is_rep_g1[state]) == 0) {
+            distance = rep1;
+          } else {
+            if (bit(is_rep_g2[state]) == 0) {
+              distance = rep2;
+            } else {
+              distance = rep3;
+              rep3 = rep2;
+            }
+            rep2 = rep1;
+          }
+          rep1 = rep0;
+          rep0 = distance;
+        }
+        len = length(repeat_lengths, pos_state);
+        state = after_repeat(state);
+      } else {
+        rep3 = rep2;
+        rep2 = rep1;
+        rep1 = rep0;
+        len = length(match_lengths, pos_state);
+        state = after_match(state);
+        std::uint32_t slot = tree(slot_trees[std::min<std::uint32_t>(len, 3)], slot_bits);
+        if (slot < first_tree_slot) {
+          rep0 = slot;
+        } else {
+          std::uint32_t bits = direct_bits(slot);
+          std::uint32_t distance = (2 | (slot & 1)) << bits;
+          if (slot < first_align_slot) {
+            distance += reverse_tree(distance_trees[slot - first_tree_slot].get(), bits);
+          } else {
+            std::uint32_t direct = 0;
+            for (std::uint32_t i = bits - align_bits; i != 0; --i) {
+              rng >>= 1;
+              std::uint32_t t = (cod - rng) >> 31;  // 1 when cod < rng
+              cod -= rng & (t - 1);
+              direct = (direct << 1) | (1 - t);
+              if (rng < range_top) {
+                rng <<= 8;
+                cod = (cod << 8) | next_byte();
+              }
+            }
+            distance += direct << align_bits;
+            distance += reverse_tree(align_tree, align_bits);
+          }
+          rep0 = distance;
+        }
+      }
+      len += min_match;
+      check_distance(rep0);
+      unsigned char* to = buf + pos;
+      const unsigned char* from = to - rep0 - 1;
+      if (rep0 + 1 >= len && len > 16) {
+        std::memcpy(to, from, len);
+      } else {
+        for (std::uint32_t i = 0; i < len; ++i) to[i] = from[i];
+      }
+      pos += len;
+      previous = buf[pos - 1];
+    }
     if (pos >= window.pos_limit) {
       window.pos = pos;
       window.flush_and_slide();
+      slid += pos - window.pos;
       pos = window.pos;
     }
-    std::uint32_t pos_state = std::uint32_t(count) & pb_mask;
-    if (bit(is_match[state][pos_state]) == 0) {
-      probability* probs =
-          literal_table + literal_coder_size * (((std::uint32_t(count) & lp_mask) << lc) +
-                                                (previous >> literal_shift));
-      std::uint32_t symbol = 1;
-      if (literal_state(state)) {
-        do symbol = (symbol << 1) | bit(probs[symbol]);
-        while (symbol < 0x100);
-      } else {
-        check_distance(rep0);
-        std::uint32_t match_byte = buf[pos - rep0 - 1];
-        do {
-          std::uint32_t match_bit = (match_byte >> 7) & 1;
-          match_byte <<= 1;
-          std::uint32_t b = bit(probs[((1 + match_bit) << 8) + symbol]);
-          symbol = (symbol << 1) | b;
-          if (match_bit != b) break;
-        } while (symbol < 0x100);
-        while (symbol < 0x100) symbol = (symbol << 1) | bit(probs[symbol]);
-      }
-      previous = symbol & 0xFF;
-      buf[pos++] = static_cast<unsigned char>(previous);
-      ++count;
-      state = after_literal(state);
-      continue;
-    }
-
-    std::uint32_t len;
-    if (bit(is_rep[state]) != 0) {
-      if (bit(is_rep_g0[state]) == 0) {
-        if (bit(is_rep0_long[state][pos_state]) == 0) {
-          check_distance(rep0);
-          previous = buf[pos - rep0 - 1];
-          buf[pos++] = static_cast<unsigned char>(previous);
-          ++count;
-          state = after_short_repeat(state);
-          continue;
-        }
-      } else {
-        std::uint32_t distance;
-        if (bit(is_rep_g1[state]) == 0) {
-          distance = rep1;
-        } else {
-          if (bit(is_rep_g2[state]) == 0) {
-            distance = rep2;
-          } else {
-            distance = rep3;
-            rep3 = rep2;
-          }
-          rep2 = rep1;
-        }
-        rep1 = rep0;
-        rep0 = distance;
-      }
-      len = length(repeat_lengths, pos_state);
-      state = after_repeat(state);
-    } else {
-      rep3 = rep2;
-      rep2 = rep1;
-      rep1 = rep0;
-      len = length(match_lengths, pos_state);
-      state = after_match(state);
-      std::uint32_t slot = tree(slot_trees[std::min<std::uint32_t>(len, 3)], slot_bits);
-      if (slot < first_tree_slot) {
-        rep0 = slot;
-      } else {
-        std::uint32_t bits = direct_bits(slot);
-        std::uint32_t distance = (2 | (slot & 1)) << bits;
-        if (slot < first_align_slot) {
-          distance += reverse_tree(distance_trees[slot - first_tree_slot].get(), bits);
-        } else {
-          std::uint32_t direct = 0;
-          for (std::uint32_t i = bits - align_bits; i != 0; --i) {
-            rng >>= 1;
-            std::uint32_t t = (cod - rng) >> 31;  // 1 when cod < rng
-            cod -= rng & (t - 1);
-            direct = (direct << 1) | (1 - t);
-            if (rng < range_top) {
-              rng <<= 8;
-              cod = (cod << 8) | next_byte();
-            }
-          }
-          distance += direct << align_bits;
-          distance += reverse_tree(align_tree, align_bits);
-        }
-        rep0 = distance;
-      }
-    }
-    len += min_match;
-    check_distance(rep0);
-    std::uint32_t from = pos - rep0 - 1;
-    if (rep0 + 1 >= len) {
-      std::memcpy(buf + pos, buf + from, len);
-    } else {
-      for (std::uint32_t i = 0; i < len; ++i) buf[pos + i] = buf[from + i];
-    }
-    pos += len;
-    count += len;
-    previous = buf[pos - 1];
   }
   window.pos = pos;
   input.cur = in_cur;

@@ -4,13 +4,15 @@
 #include <cstring>
 #include <new>
 
+#include "zrk/large_buffer.h"
+
 namespace NStream {
 namespace NWindow {
 
 CIn::~CIn() { release_window(); }
 
 void CIn::release_window() {
-  delete[] buffer_base;
+  release_large(buffer_base);
   buffer_base = nullptr;
 }
 
@@ -20,7 +22,7 @@ void CIn::create(std::uint32_t before, std::uint32_t after, std::uint32_t reserv
   reserve = reserve_size;
   block_size = before + after + reserve_size;
   release_window();
-  buffer_base = new unsigned char[block_size];
+  buffer_base = static_cast<unsigned char*>(allocate_large(block_size));
 }
 
 int CIn::init(ISequentialInStream& in) {
@@ -83,7 +85,7 @@ constexpr std::uint32_t head_count = 0x10000;
 CInTree::~CInTree() { release_tree(); }
 
 void CInTree::release_tree() {
-  delete[] links;
+  release_large(links);
   links = nullptr;
   delete[] heads;
   heads = nullptr;
@@ -103,7 +105,8 @@ int CInTree::create(std::uint32_t history, std::uint32_t extra_history,
                                   reserve_size);
     history_size = history;
     match_limit = limit;
-    links = new std::uint32_t[(std::size_t(block_size) + 1) * 2];
+    links = static_cast<std::uint32_t*>(
+        allocate_large((std::size_t(block_size) + 1) * 2 * sizeof(std::uint32_t)));
     heads = new std::uint32_t[head_count];
   } catch (const std::bad_alloc&) {
     release_tree();
