@@ -97,7 +97,7 @@ void decode_liblzma_bench(benchmark::State& state, input* in) {
   state.SetBytesProcessed(std::int64_t(state.iterations() * in->data.size()));
 }
 
-// Keeps each run's time per iteration for the summary.
+// Keeps the median time per iteration of each benchmark for the summary.
 class summary_reporter : public benchmark::ConsoleReporter {
  public:
   std::map<std::string, double> seconds;
@@ -105,8 +105,9 @@ class summary_reporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& r : runs) {
-      if (r.iterations == 0) continue;
-      std::string name = r.benchmark_name();
+      if (r.iterations == 0 || r.run_type != Run::RT_Aggregate || r.aggregate_name != "median")
+        continue;
+      std::string name = r.run_name.function_name;
       seconds[name] = r.real_accumulated_time / double(r.iterations);
       auto it = r.counters.find("size");
       if (it != r.counters.end()) sizes[name] = it->second.value;
@@ -138,14 +139,19 @@ int main(int argc, char** argv) {
       return 1;
     }
     input* p = &in;
-    benchmark::RegisterBenchmark(("encode/ours/" + in.name).c_str(), encode_ours_bench, p)
-        ->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
-    benchmark::RegisterBenchmark(("encode/liblzma/" + in.name).c_str(), encode_liblzma_bench, p)
-        ->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
-    benchmark::RegisterBenchmark(("decode/ours/" + in.name).c_str(), decode_ours_bench, p)
-        ->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
-    benchmark::RegisterBenchmark(("decode/liblzma/" + in.name).c_str(), decode_liblzma_bench, p)
-        ->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+    // The machine may be shared: medians of several runs.
+    for (auto [name, fn] : {std::pair<const char*, void (*)(benchmark::State&, input*)>{
+                                "encode/ours/", encode_ours_bench},
+                            {"encode/liblzma/", encode_liblzma_bench}})
+      benchmark::RegisterBenchmark((name + in.name).c_str(), fn, p)
+          ->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)
+          ->ReportAggregatesOnly(true)->UseRealTime();
+    for (auto [name, fn] : {std::pair<const char*, void (*)(benchmark::State&, input*)>{
+                                "decode/ours/", decode_ours_bench},
+                            {"decode/liblzma/", decode_liblzma_bench}})
+      benchmark::RegisterBenchmark((name + in.name).c_str(), fn, p)
+          ->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(5)
+          ->ReportAggregatesOnly(true)->UseRealTime();
   }
   benchmark::Initialize(&argc, argv);
   summary_reporter reporter;
