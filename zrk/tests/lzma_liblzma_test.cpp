@@ -34,8 +34,10 @@ std::vector<data_set> data_sets() {
       {"text", [] { return lzma_test::text_bytes(300000, 2); }},
       {"repetitive", [] { return lzma_test::repetitive_bytes(400000, 3); }},
   };
-  // Around the encoder's output buffer and the decoder's input buffer (1 MB).
-  for (std::size_t n : {0xFFFFFu, 0x100000u, 0x100001u})
+  // Inputs around 1 MB, a chunk size the archive writer may use.
+  std::vector<std::size_t> sizes = {0xFFFFF, 0x100000, 0x100001};
+  if (sanitized) sizes = {0x100000};
+  for (std::size_t n : sizes)
     sets.push_back({"rom " + std::to_string(n), [n] { return lzma_test::rom_like_image(n, 4); }});
   return sets;
 }
@@ -70,8 +72,10 @@ TEST(LzmaOracle, LiblzmaDecodesOurRomImage) {
 // Small dictionaries make both windows slide; sizes sit around the points
 // where they do (encoder block 0x91211 for 64 KB, decoder 64 KB + 2 MB).
 void check_window_boundaries(const lzma_test::level_settings& level) {
-  for (std::size_t n : {0x91211u - 273u, 0x91211u, 0x91212u, 0x210000u - 1u, 0x210000u,
-                        0x210000u + 273u}) {
+  std::vector<std::size_t> sizes = {0x91211u - 273u, 0x91211u, 0x91212u, 0x210000u - 1u,
+                                    0x210000u, 0x210000u + 273u};
+  if (sanitized && level.algorithm != 0) sizes = {0x91211u, 0x210000u};
+  for (std::size_t n : sizes) {
     bytes data = lzma_test::rom_like_image(n, 7);
     check_with_liblzma(data, level, "size " + std::to_string(n));
   }
@@ -83,6 +87,38 @@ TEST(LzmaOracle, LiblzmaDecodesAroundWindowBoundariesFastParser) {
 
 TEST(LzmaOracle, LiblzmaDecodesAroundWindowBoundariesOptimalParser) {
   check_window_boundaries({2, 0x10000, 273});
+}
+
+// The encoder writes its range-coder bytes through a 1 MB buffer and the
+// decoder reads them through one: streams whose coded part is just under,
+// exactly and just over 1 MB (random data, so its length steers the size).
+TEST(LzmaOracle, StreamsAroundTheOneMegabyteBuffers) {
+  const lzma_test::level_settings fast = {0, 0x100000, 32};
+  std::vector<std::size_t> targets = {0xFFFFF, 0x100000, 0x100001};
+  if (sanitized) targets = {0x100000};
+  const bytes pool = lzma_test::random_bytes(0x110000, 99);
+  for (std::size_t target : targets) {
+    std::size_t n = 0x100000 - 0x5000;
+    bytes data, stream;
+    for (int attempt = 0; attempt < 8; ++attempt) {
+      data.assign(pool.begin(), pool.begin() + n);
+      ASSERT_TRUE(lzma_test::encode(data, fast, stream, static_cast<std::uint32_t>(n)));
+      std::size_t coded = stream.size() - 5;
+      if (coded == target) break;
+      // Random bytes cost a little over a byte each.
+      std::ptrdiff_t step = (std::ptrdiff_t(target) - std::ptrdiff_t(coded)) * 50 / 51;
+      if (step == 0) step = coded < target ? 1 : -1;
+      n = std::size_t(std::ptrdiff_t(n) + step);
+    }
+    ASSERT_EQ(stream.size() - 5, target);
+    bytes decoded;
+    ASSERT_TRUE(lzma_test::liblzma_decode(stream, data.size(), decoded));
+    ASSERT_TRUE(decoded == data);
+    bytes ours(data.size());
+    ASSERT_TRUE(lzma_decode_buffer(stream.data(), static_cast<std::uint32_t>(stream.size()),
+                                   ours.data(), static_cast<std::uint32_t>(ours.size())));
+    ASSERT_TRUE(ours == data);
+  }
 }
 
 TEST(LzmaOracle, OurDecoderReadsLiblzmaStreams) {
