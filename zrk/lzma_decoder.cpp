@@ -360,7 +360,8 @@ void lzma_decoder::decode(std::uint64_t out_size) {
       pos += len;
       previous = buf[pos - 1];
     }
-    if (pos >= window.pos_limit) {
+    // Slide only when more bytes are to come, as a slide precedes a write.
+    if (pos >= window.pos_limit && slid + pos < out_size) {
       window.pos = pos;
       window.flush_and_slide();
       slid += pos - window.pos;
