@@ -1,0 +1,216 @@
+#include "zrk/match_finder.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "zrk/large_buffer.h"
+
+namespace NStream {
+namespace NWindow {
+
+CIn::~CIn() { release_window(); }
+
+void CIn::release_window() {
+  release_large(buffer_base);
+  buffer_base = nullptr;
+}
+
+void CIn::create(std::uint32_t before, std::uint32_t after, std::uint32_t reserve_size) {
+  keep_before = before;
+  keep_after = after;
+  reserve = reserve_size;
+  block_size = before + after + reserve_size;
+  release_window();
+  buffer_base = static_cast<unsigned char*>(allocate_large(block_size));
+}
+
+int CIn::init(ISequentialInStream& in) {
+  stream = &in;
+  position = 0;
+  stream_position = 0;
+  position_limit = 0;
+  ended = false;
+  base_position = 0;
+  return refill();
+}
+
+int CIn::refill() {
+  if (ended) return 0;
+  for (;;) {
+    std::uint32_t free_space = block_size - (stream_position - base_position);
+    if (free_space == 0) return 0;
+    std::uint32_t got = 0;
+    int result = stream->read(buffer_base + (stream_position - base_position), free_space, got);
+    if (result != 0) return result;
+    if (got == 0) {
+      ended = true;
+      position_limit = stream_position;
+      if (stream_position - base_position > block_size - keep_after)
+        position_limit = last_safe_position();
+      return 0;
+    }
+    stream_position += got;
+    if (stream_position - position >= keep_after) {
+      position_limit = stream_position - keep_after;
+      return 0;
+    }
+  }
+}
+
+void CIn::slide() {
+  before_slide();
+  std::uint32_t offset = (position - keep_before) - base_position;
+  std::uint32_t kept = stream_position - (position - keep_before);
+  std::memmove(buffer_base, buffer_base + offset, kept);
+  base_position += offset;
+  after_slide();
+}
+
+void CIn::move_window() {
+  if (position - base_position > block_size - keep_after) slide();
+  int result = refill();
+  if (result != 0) throw result;
+}
+
+}  // namespace NWindow
+}  // namespace NStream
+
+namespace NBT2 {
+
+namespace {
+constexpr std::uint32_t head_count = 0x10000;
+}
+
+CInTree::~CInTree() { release_tree(); }
+
+void CInTree::release_tree() {
+  release_large(links);
+  links = nullptr;
+  delete[] heads;
+  heads = nullptr;
+}
+
+int CInTree::create(std::uint32_t history, std::uint32_t extra_history,
+                    std::uint32_t limit, std::uint32_t extra_lookahead) {
+  release_tree();
+  release_window();
+  std::uint32_t half = ((history / 2) + 0xFFFF) & ~std::uint32_t(0xFFFF);
+  std::uint32_t reserve_size = std::max<std::uint32_t>(half, 0x80000) + 256;
+  std::uint64_t block = std::uint64_t(history) + extra_history + limit + extra_lookahead +
+                        reserve_size;
+  if (block + 256 > 0x7FFFFFFF) return -1;
+  try {
+    NStream::NWindow::CIn::create(history + extra_history, limit + extra_lookahead,
+                                  reserve_size);
+    history_size = history;
+    match_limit = limit;
+    links = static_cast<std::uint32_t*>(
+        allocate_large((std::size_t(block_size) + 1) * 2 * sizeof(std::uint32_t)));
+    heads = new std::uint32_t[head_count];
+  } catch (const std::bad_alloc&) {
+    release_tree();
+    release_window();
+    return -2;
+  }
+  return 0;
+}
+
+int CInTree::init(ISequentialInStream& in) {
+  int result = NStream::NWindow::CIn::init(in);
+  if (result != 0) return result;
+  std::fill_n(heads, head_count, 0u);
+  // Real data starts at position 1 so that 0 can mean "none".
+  base_position += 1;
+  position += 1;
+  stream_position += 1;
+  position_limit += 1;
+  link_base_position = 1;
+  return 0;
+}
+
+void CInTree::after_slide() {
+  // Only the last history-size positions can still be reached by a search.
+  std::uint32_t first = position - history_size;
+  std::memmove(links, links + std::size_t(first - link_base_position) * 2,
+               std::size_t(history_size) * 2 * sizeof(std::uint32_t));
+  link_base_position = first;
+}
+
+void CInTree::rebase() {
+  std::uint32_t s = position_ceiling - history_size - 1;
+  auto lower = [s](std::uint32_t v) { return v > s ? v - s : 0u; };
+  std::uint32_t* pair = links + std::size_t(position - history_size - link_base_position) * 2;
+  for (std::uint32_t i = 0; i < history_size * 2; ++i) pair[i] = lower(pair[i]);
+  for (std::uint32_t i = 0; i < head_count; ++i) heads[i] = lower(heads[i]);
+  link_base_position -= s;
+  base_position -= s;
+  position -= s;
+  position_limit -= s;
+  stream_position -= s;
+}
+
+template <bool report>
+std::uint32_t CInTree::search(std::uint32_t* distances) {
+  std::uint32_t limit = match_limit;
+  std::uint32_t left = stream_position - position;
+  if (left < limit) {
+    limit = left;
+    if (limit < 2) return 0;
+  }
+  const std::uint32_t p = position;
+  const std::uint32_t lowest = p > history_size ? p - history_size : 1;
+  const unsigned char* cur = at(p);
+  std::uint32_t key = cur[0] ^ (std::uint32_t(cur[1]) << 8);
+  std::uint32_t c = heads[key];
+  heads[key] = p;
+  std::uint32_t* smaller = links + std::size_t(p - link_base_position) * 2;
+  std::uint32_t* greater = smaller + 1;
+  if (c < lowest) {
+    *smaller = *greater = 0;
+    return 0;
+  }
+  std::uint32_t longest = 2;
+  if (report) distances[2] = p - c - 1;
+  std::uint32_t smaller_len = 2, greater_len = 2, common = 2;
+  const bool full_limit = limit == match_limit;
+  for (std::uint32_t visits = cut_value;;) {
+    const unsigned char* candidate = at(c);
+    std::uint32_t len = common;
+    while (len < limit && candidate[len] == cur[len]) ++len;
+    if (report && len > longest) {
+      std::uint32_t distance = p - c - 1;
+      while (longest < len) distances[++longest] = distance;
+    } else if (len > longest) {
+      longest = len;
+    }
+    std::uint32_t* pair = links + std::size_t(c - link_base_position) * 2;
+    if (len == limit && full_limit) {
+      // c has nothing this position lacks: p takes its place in the tree.
+      *smaller = pair[0];
+      *greater = pair[1];
+      return longest;
+    }
+    if (len == limit || candidate[len] > cur[len]) {
+      *greater = c;
+      greater = &pair[0];
+      c = pair[0];
+      if (len > greater_len) greater_len = len;
+    } else {
+      *smaller = c;
+      smaller = &pair[1];
+      c = pair[1];
+      if (len > smaller_len) smaller_len = len;
+    }
+    common = std::min(smaller_len, greater_len);
+    if (c < lowest || --visits == 0) break;
+  }
+  *smaller = *greater = 0;
+  return longest;
+}
+
+std::uint32_t CInTree::find_matches(std::uint32_t* distances) { return search<true>(distances); }
+
+void CInTree::skip_position() { search<false>(nullptr); }
+
+}  // namespace NBT2
