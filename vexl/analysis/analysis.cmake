@@ -1,6 +1,8 @@
 # Image analysis: copier header and own block, interleave repair, internal
-# header, checksum and field texts, and the report hooks.
+# header, checksum and field texts, the report hooks, the report and the
+# analysis road that ties them together.
 add_library(vexl_analysis STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/analyze_rom.cpp
   ${CMAKE_CURRENT_LIST_DIR}/analysis_results.cpp
   ${CMAKE_CURRENT_LIST_DIR}/cartridge_type.cpp
   ${CMAKE_CURRENT_LIST_DIR}/copier_header.cpp
@@ -9,17 +11,20 @@ add_library(vexl_analysis STATIC
   ${CMAKE_CURRENT_LIST_DIR}/internal_header.cpp
   ${CMAKE_CURRENT_LIST_DIR}/report_format.cpp
   ${CMAKE_CURRENT_LIST_DIR}/rom_checksum.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/rom_report.cpp
   ${CMAKE_CURRENT_LIST_DIR}/vexl_header.cpp)
 target_include_directories(vexl_analysis PUBLIC ${PROJECT_SOURCE_DIR})
-target_link_libraries(vexl_analysis PUBLIC vexl_database vexl_digest vexl_state)
+target_link_libraries(vexl_analysis PUBLIC vexl_database vexl_digest vexl_state vexl_files vexl_repairs)
 
 vexl_add_test(analysis_tests
   SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/tests/analyze_rom_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/bad_input_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/copier_header_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/interleave_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/internal_header_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/report_format_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/road_golden_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/synthetic_table_test.cpp
   LIBS vexl_analysis ZLIB::ZLIB)
 if(TARGET analysis_tests)

@@ -4,6 +4,14 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+
+// What analyze_rom tells the pipeline to do with the file.
+enum analysis_result : int {
+  analysis_unchanged = 0,    // nothing to write
+  analysis_write_back = 1,   // write rom_file.size bytes from the buffer start
+  analysis_handed_over = 2,  // its parts were written by -split; nothing more to do
+};
 
 // Selects a re-saved file's extension: 0 MGD, 1 SMC, 2 SWC, 3 FIG, 4 GD3,
 // 5 SFC, 6 UFO, 7 ST, 8 BS, 9 ZRK, 10 bz2, 11 gz, 12 ZIP.
@@ -15,3 +23,18 @@ extern std::uint32_t interleave_kind;
 
 // The cartridge type text of the current image.
 extern const char* rom_chip_text;
+
+// rom_db slot of the image, 0 when it is not in the database.
+extern std::uint32_t current_rom_index;
+
+// The directory levels the sort tree takes from the analysis; each text is
+// written only when its key is in options.sort_flags.
+struct sort_key_texts {
+  std::string publisher;  // company text, '/' as '&', "Unknown" for a bare code
+  std::string genres;     // "genre 1, genre 2", or genre 1 alone when genre 2 is "None"
+  std::string genre1;
+  std::string genre2;
+  std::string input;        // "port 1, port 2", '/' as '&'
+  std::uint32_t size = 0;   // written by the pipeline
+};
+extern sort_key_texts sort_key_values;

@@ -1,17 +1,22 @@
 // Files that are no proper images: random bytes, all zeros, all 0xFF, tiny
-// and empty files, and every size boundary the analysis uses. Each is
-// analysed in a buffer of exactly its size, so a read past the end shows
-// under the sanitizer build.
+// and empty files, and every size boundary the analysis uses, through the
+// whole analysis road with every option that reads or changes the image.
+// Each file lies in a buffer of exactly its size (so a read or write past
+// the end shows under the sanitizer build), and again in the shared buffer,
+// where the image may grow.
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "tests/support/synthetic_rom.h"
-#include "vexl/analysis/tests/analysis_steps.h"
+#include "vexl/analysis/rom_database.h"
+#include "vexl/analysis/tests/road_fixture.h"
+#include "vexl/analysis/vexl_header.h"
 #include "vexl/driver/global_state.h"
 
 namespace {
 
+using road_test::field;
 using vexl_test::bytes;
 
 const std::vector<std::uint32_t>& sizes() {
@@ -23,16 +28,53 @@ const std::vector<std::uint32_t>& sizes() {
   return list;
 }
 
+void every_option() {
+  options.deinterleave = 1;
+  options.fix = 1;
+  options.add_header = 1;
+  options.add_vexl_header = 1;
+  options.add_special_header = 1;
+  options.modify_internal_name = 1;
+  options.hash_md5 = options.hash_sha1 = options.hash_sha256 = options.hash_sha512 = 1;
+  options.hash_ripemd = options.hash_tiger = options.hash_whirlpool = 1;
+  options.sort_flags = 0x3FF;
+}
+
+// What every entry has, whatever the bytes.
+void expect_whole_report(const road_test::outcome& o) {
+  EXPECT_NE(o.report.find("Internal ROM Info"), std::string::npos);
+  EXPECT_NE(o.report.find("Whirlpool: "), std::string::npos);
+  const std::string bank = field(o.report, "Internal ROM Info", "Bank");
+  EXPECT_TRUE(bank == "LoROM" || bank == "HiROM" || bank == "Extended HiROM") << bank;
+  EXPECT_NE(field(o.report, "Internal ROM Info", "Type"), "");
+}
+
 void analyse_all(unsigned char fill, bool random) {
+  road_test::road road;
+  use_info2_format();
+  every_option();
   for (std::uint32_t size : sizes()) {
     SCOPED_TRACE(size);
-    // A vector of exactly the file's size: nothing readable beyond it.
-    bytes file = random ? vexl_test::random_bytes(size, size) : bytes(size, fill);
-    const auto a = analysis_test::analyse(file);
-    EXPECT_LE(a.header_size, size);
-    EXPECT_LE(a.image_size + a.header_size, size);
-    EXPECT_TRUE(a.header_offset == 0x7FC0 || a.header_offset == 0xFFC0 || a.header_offset == 0x40FFC0);
-    EXPECT_FALSE(a.chip.empty());
+    const bytes file = random ? vexl_test::random_bytes(size, size) : bytes(size, fill);
+    {
+      // A buffer of exactly the file's size: nothing may grow into it.
+      bytes exact = file;
+      road_test::outcome o;
+      o.file = {"f", "f", size, container_type::uncompressed, exact.empty() ? nullptr : exact.data()};
+      if (size == 0) {
+        static unsigned char none[1];
+        o.file.data = none;
+      }
+      o.result = road_test::road::run_on(o.file, "NAME\n", o);
+      EXPECT_LE(o.file.size, size) << "grown past its buffer";
+      expect_whole_report(o);
+    }
+    {
+      // The shared buffer, with room for a copier header in front.
+      const road_test::outcome o = road.run(file, "f", "NAME\n");
+      EXPECT_LE(o.file.size, max_rom_size + 512u);
+      expect_whole_report(o);
+    }
   }
 }
 
@@ -41,61 +83,78 @@ TEST(BadInput, AllOnes) { analyse_all(0xFF, false); }
 TEST(BadInput, RandomBytes) { analyse_all(0, true); }
 
 TEST(BadInput, VerdictsForUniformImages) {
-  bytes zeros(0x8000, 0);
-  auto a = analysis_test::analyse(zeros);
-  EXPECT_EQ(a.header_kind, "None");
-  EXPECT_EQ(a.bank, "Lo");
-  EXPECT_EQ(a.checksum_line, "Corrupt, Good 0x0000");
-  EXPECT_EQ(a.chip, "Normal");
-  EXPECT_EQ(a.size_text, "256 Kb");
+  road_test::road road;
+  use_info2_format();
+  auto o = road.run(bytes(0x8000, 0));
+  EXPECT_EQ(field(o.report, "Internal ROM Info", "Header"), "None");
+  EXPECT_EQ(field(o.report, "Internal ROM Info", "Bank"), "LoROM");
+  EXPECT_EQ(field(o.report, "Internal ROM Info", "Checksum"), "Corrupt, Good 0x0000");
+  EXPECT_EQ(field(o.report, "Internal ROM Info", "Type"), "Normal");
+  EXPECT_EQ(field(o.report, "Internal ROM Info", "ROM"), "256 Kb");
+  EXPECT_EQ(field(o.report, "Internal ROM Info", "Name"), "_____________________");
+  EXPECT_EQ(field(o.report, "Internal ROM Info", "Company"), "Unlicensed");
 
-  bytes ones(0x8000, 0xFF);
-  a = analysis_test::analyse(ones);
-  EXPECT_EQ(a.checksum_line, "Corrupt, Bad 0x8000") << "0x8000 bytes of 0xFF sum to 0x7F8000";
-  EXPECT_EQ(a.chip, "Normal") << "map byte 0xFF is no BS map";
+  o = road.run(bytes(0x8000, 0xFF));
+  EXPECT_EQ(field(o.report, "Internal ROM Info", "Checksum"), "Corrupt, Bad 0x8000")
+      << "0x8000 bytes of 0xFF sum to 0x7F8000";
+  EXPECT_EQ(field(o.report, "Internal ROM Info", "Type"), "Normal") << "map byte 0xFF is no BS map";
+  EXPECT_EQ(field(o.report, "Internal ROM Info", "Country"), "Unknown");
+  EXPECT_EQ(field(o.report, "Internal ROM Info", "Revision"), "1.0");
 
-  bytes header_only(0x8200, 0xFF);
-  a = analysis_test::analyse(header_only);
-  EXPECT_EQ(a.header_kind, "Exists (type?)");
-  EXPECT_EQ(a.image_size, 0x8000u);
+  o = road.run(bytes(0x8200, 0xFF));
+  EXPECT_EQ(field(o.report, "Internal ROM Info", "Header"), "Exists (type?)");
+  EXPECT_EQ(field(o.report, "Internal ROM Info", "ROM"), "256 Kb");
 }
 
 TEST(BadInput, EmptyAndTinyFiles) {
+  road_test::road road;
+  use_info2_format();
   for (std::uint32_t size : {0u, 1u}) {
-    bytes file(size, 0x41);
-    const auto a = analysis_test::analyse(file);
-    EXPECT_EQ(a.header_size, 0u);
-    EXPECT_EQ(a.image_size, size);
-    EXPECT_EQ(a.bank, "Lo");
-    EXPECT_EQ(a.size_text, "0 Kb");
-    EXPECT_EQ(a.checksum_line, size == 0 ? "Corrupt, Good 0x0000" : "Corrupt, Bad 0x0041");
+    const auto o = road.run(bytes(size, 0x41));
+    EXPECT_EQ(o.result, analysis_unchanged);
+    EXPECT_EQ(field(o.report, "Internal ROM Info", "Header"), "None");
+    EXPECT_EQ(field(o.report, "Internal ROM Info", "Bank"), "LoROM");
+    EXPECT_EQ(field(o.report, "Internal ROM Info", "ROM"), "0 Kb");
+    EXPECT_EQ(field(o.report, "Internal ROM Info", "Checksum"), size == 0 ? "Corrupt, Good 0x0000" : "Corrupt, Bad 0x0041");
+    EXPECT_EQ(field(o.report, "Hashes", "CRC32"), size == 0 ? "00000000" : "D3D99E8B") << "zlib's crc32 of \"A\"";
   }
 }
 
 TEST(BadInput, FileJustAboveTheLargestRomWithoutHeader) {
   // 0x600001 bytes whose first 512 bytes sum high: no copier header, an
   // image one byte longer than the largest ROM, refused by the CRC pass.
-  bytes file(0x600001, 0xEE);
-  const auto a = analysis_test::analyse(file);
-  EXPECT_EQ(a.header_size, 0u);
-  EXPECT_EQ(a.image_size, 0x600001u);
-  EXPECT_EQ(a.checksum, 0);
-  EXPECT_EQ(a.crc, 0u);
+  road_test::road road;
+  use_info2_format();
+  options.add_header = 1;
+  const auto o = road.run(bytes(0x600001, 0xEE));
+  EXPECT_EQ(field(o.report, "Internal ROM Info", "Header"), "None");
+  EXPECT_EQ(field(o.report, "Hashes", "CRC32"), "00000000");
+  EXPECT_EQ(field(o.report, "Internal ROM Info", "Checksum").find("0x0000"), 13u);
+  // No copier header fits in front of it: the file stays as it is.
+  EXPECT_EQ(o.result, analysis_unchanged);
+  EXPECT_EQ(o.file.size, 0x600001u);
+  EXPECT_EQ(o.messages, "No room for a copier header in roms/test.smc\n");
 }
 
-TEST(BadInput, LargestRomWithHeaderFitsExactly) {
+TEST(BadInput, LargestRomGetsAHeaderThatFitsExactly) {
   for (std::uint32_t max : {default_max_rom_size, large_max_rom_size}) {
-    max_rom_size = max;
+    SCOPED_TRACE(max);
+    road_test::road road(max);
+    use_info2_format();
+    options.add_vexl_header = options.add_header = 1;
     vexl_test::synthetic_rom rom;
     rom.layout = vexl_test::rom_layout::exhirom;
     rom.size = max;
-    bytes file = vexl_test::with_copier_header(vexl_test::build_image(rom), vexl_test::copier_kind::swc);
-    ASSERT_EQ(file.size(), max + 512u);
-    const auto a = analysis_test::analyse(file);
-    EXPECT_EQ(a.bank, "Extended Hi");
-    EXPECT_EQ(a.checksum_line.substr(0, 7), "Good 0x");
+    const bytes image = vexl_test::build_image(rom);
+    const auto o = road.run(image);
+    EXPECT_EQ(field(o.report, "Internal ROM Info", "Bank"), "Extended HiROM");
+    EXPECT_EQ(field(o.report, "Internal ROM Info", "Checksum").substr(0, 7), "Good 0x");
+    ASSERT_EQ(o.result, analysis_write_back);
+    ASSERT_EQ(o.file.size, max + 512u);
+    EXPECT_TRUE(std::equal(image.begin(), image.end(), o.data.begin() + 512));
+    const char* kind = "Exists (type?)";
+    EXPECT_TRUE(check_vexl_header(o.data.data(), kind));
   }
-  max_rom_size = default_max_rom_size;
 }
 
 }  // namespace

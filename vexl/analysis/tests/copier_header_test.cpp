@@ -9,7 +9,7 @@
 #include "vexl/analysis/analysis_results.h"
 #include "vexl/analysis/copier_header.h"
 #include "vexl/analysis/rom_database.h"
-#include "vexl/analysis/tests/analysis_steps.h"
+#include "vexl/analysis/tests/road_fixture.h"
 #include "vexl/analysis/vexl_header.h"
 
 namespace {
@@ -136,11 +136,15 @@ TEST(VexlHeader, KindTextWithBlock) {
       {vexl_test::copier_kind::swc, "SWC + VEXL"}, {vexl_test::copier_kind::fig, "FIG + VEXL"},
       {vexl_test::copier_kind::gd3, "GD3 + VEXL"}, {vexl_test::copier_kind::ufo, "UFO + VEXL"},
       {vexl_test::copier_kind::unknown, "VEXL"}};
+  road_test::road road;
+  use_info2_format();
   for (const auto& [kind, text] : cases) {
     auto f = make_block_file(kind, 1, 0);
-    const auto a = analysis_test::analyse(f.file);
-    EXPECT_TRUE(a.block_present);
-    EXPECT_EQ(a.header_kind, text);
+    const auto o = road.run(f.file);
+    EXPECT_EQ(road_test::field(o.report, "Internal ROM Info", "Header"), text);
+    EXPECT_EQ(road_test::field(o.report, "VEXL Header", "Version"), "2.2");
+    EXPECT_EQ(road_test::field(o.report, "VEXL Header", "Port 1"), port_name(1));
+    EXPECT_EQ(road_test::field(o.report, "VEXL Header", "Port 2"), port_name(0));
   }
 }
 
@@ -220,11 +224,14 @@ TEST(VexlHeader, RestorePutsNameCountryAndChecksumBack) {
   image[0x7FC0 + 0x19] = 2;
   image[0x7FDC] ^= 0x55;
   image[0x7FDF] ^= 0x0F;
-  const auto a = analysis_test::analyse(f.file);
-  EXPECT_TRUE(a.block_present);
-  EXPECT_TRUE(std::equal(f.original_image.begin(), f.original_image.end(), f.file.begin() + 512));
-  EXPECT_TRUE(a.pair_valid);
-  EXPECT_EQ(a.checksum, a.stored) << "the restored header checks as good";
+  road_test::road road;
+  use_info2_format();
+  const auto o = road.run(f.file);
+  EXPECT_EQ(road_test::field(o.report, "Internal ROM Info", "Header"), "SWC + VEXL");
+  EXPECT_TRUE(std::equal(f.original_image.begin(), f.original_image.end(), o.data.begin() + 512));
+  EXPECT_EQ(road_test::field(o.report, "Internal ROM Info", "Checksum").substr(0, 7), "Good 0x")
+      << "the restored header checks as good";
+  EXPECT_EQ(road_test::field(o.report, "Internal ROM Info", "Country"), "Germ/Aust/Switz");
 }
 
 TEST(VexlHeader, BsCartRestoresOnlyTheNameAndWritesCountryZero) {
@@ -254,10 +261,11 @@ TEST(VexlHeader, HeaderlessFileIsNeverSearched) {
   fill_vexl_header(header.data(), file.data(), rom.size, 0x7FC0, "Normal", 0, 0);
   std::memcpy(file.data() + vexl_header::offset, header.data() + vexl_header::offset, 32);
   vexl_test::fix_checksum(file, 0x7FC0);
-  const auto a = analysis_test::analyse(file);
-  EXPECT_EQ(a.header_size, 0u);
-  EXPECT_FALSE(a.block_present);
-  EXPECT_EQ(a.header_kind, "None");
+  road_test::road road;
+  use_info2_format();
+  const auto o = road.run(file);
+  EXPECT_EQ(road_test::field(o.report, "Internal ROM Info", "Header"), "None");
+  EXPECT_EQ(o.report.find("VEXL Header"), std::string::npos);
 }
 
 TEST(VexlHeader, RestoreIntoAnImageTooShortForItsHeaderWritesNothingOutside) {
@@ -265,10 +273,15 @@ TEST(VexlHeader, RestoreIntoAnImageTooShortForItsHeaderWritesNothingOutside) {
   // bytes, shorter than the LoROM header's place.
   bytes file = file_with_first_sum(0x8100, 10);
   fill_vexl_header(file.data(), file.data() + 512, 0x7F00, 0x7FC0, "Normal", 0, 0);
-  const auto a = analysis_test::analyse(file);
-  EXPECT_TRUE(a.block_present);
-  EXPECT_EQ(a.image_size, 0x7F00u);
-  EXPECT_FALSE(a.pair_valid);
+  road_test::road road;
+  use_info2_format();
+  // In a buffer of exactly the file's size, so a write past it shows.
+  road_test::outcome o;
+  o.file = {"f", "f", 0x8100, container_type::uncompressed, file.data()};
+  road_test::road::run_on(o.file, nullptr, o);
+  EXPECT_EQ(road_test::field(o.report, "Internal ROM Info", "Header"), "VEXL");
+  EXPECT_EQ(road_test::field(o.report, "Internal ROM Info", "ROM"), "254 Kb");
+  EXPECT_EQ(road_test::field(o.report, "Internal ROM Info", "Checksum").substr(0, 9), "Corrupt, ");
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
-// A table of synthetic images against what the analysis must find: copier
-// header kind, layout, interleave kind (and the exact bytes after repair),
-// cartridge type, size text and checksum verdict.
+// A table of synthetic images against what the analysis road must find and
+// report: copier header kind, layout, interleave kind (and the exact bytes
+// written back after repair), cartridge type, size text and checksum verdict.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "tests/support/synthetic_rom.h"
-#include "vexl/analysis/tests/analysis_steps.h"
+#include "vexl/analysis/report_format.h"
+#include "vexl/analysis/rom_database.h"
+#include "vexl/analysis/tests/road_fixture.h"
 #include "vexl/digest/crc32.h"
 
 namespace {
@@ -17,6 +19,7 @@ using vexl_test::bytes;
 using vexl_test::copier_kind;
 using vexl_test::rom_layout;
 using vexl_test::synthetic_rom;
+using road_test::field;
 
 constexpr std::uint32_t mbit = 0x20000;
 
@@ -112,32 +115,68 @@ const std::vector<table_row>& rows() {
   return table;
 }
 
+std::string hex8(std::uint32_t v) {
+  char text[12];
+  std::snprintf(text, sizeof text, "%08X", static_cast<unsigned>(v));
+  return text;
+}
+
+// Each image goes through the whole road with -deint and the one-field-per-
+// line report: the report's rows, the result and the bytes written back.
 TEST(SyntheticImages, TableOfExpectedFindings) {
+  road_test::road road;
+  use_info2_format();
+  options.deinterleave = 1;
   for (const auto& row : rows()) {
     SCOPED_TRACE(row.what);
     const bytes original = vexl_test::build_image(row.rom);
-    bytes file = vexl_test::with_copier_header(vexl_test::interleaved(original, row.interleave), row.copier);
-    const analysis_test::analysed a = analysis_test::analyse(file);
+    const bytes file = vexl_test::with_copier_header(vexl_test::interleaved(original, row.interleave), row.copier);
+    const road_test::outcome o = road.run(file);
+    const std::string& r = o.report;
 
-    EXPECT_EQ(a.header_kind, row.header_kind);
-    EXPECT_EQ(a.format_code, row.format_code);
-    EXPECT_EQ(a.bank, row.bank);
-    EXPECT_EQ(a.interleave, row.interleave);
-    EXPECT_EQ(a.chip, row.chip);
-    EXPECT_EQ(a.size_text, row.size_text);
+    EXPECT_EQ(field(r, "Internal ROM Info", "Header"), row.header_kind);
+    EXPECT_EQ(rom_format_code, row.format_code);
+    EXPECT_EQ(field(r, "Internal ROM Info", "Bank"), std::string(row.bank) + "ROM");
+    EXPECT_EQ(interleave_kind, row.interleave);
+    EXPECT_EQ(field(r, "Internal ROM Info", "Interleaved"), interleave_names[row.interleave]);
+    EXPECT_EQ(field(r, "Internal ROM Info", "Type"), row.chip);
+    EXPECT_EQ(field(r, "Internal ROM Info", "ROM"), row.size_text);
     const std::uint16_t expected_sum = vexl_test::cartridge_checksum(original);
-    EXPECT_EQ(a.checksum, expected_sum);
     if (row.checksum_good) {
-      EXPECT_EQ(a.checksum_line, "Good 0x" + hex4(expected_sum));
+      EXPECT_EQ(field(r, "Internal ROM Info", "Checksum"), "Good 0x" + hex4(expected_sum));
     } else {
-      EXPECT_EQ(a.checksum_line, "Bad 0x" + hex4(expected_sum) + " != 0x" + hex4(expected_sum + 1));
+      EXPECT_EQ(field(r, "Internal ROM Info", "Checksum"),
+                "Bad 0x" + hex4(expected_sum) + " != 0x" + hex4(expected_sum + 1));
     }
-    // Repaired in place: the image equals the cartridge-order original
-    // byte for byte, and the CRC-32 is the original's.
-    ASSERT_EQ(a.image_size, original.size());
-    EXPECT_TRUE(std::equal(original.begin(), original.end(), file.begin() + a.header_size)) << "bytes differ after repair";
-    EXPECT_EQ(a.crc, crc32_of(original.data(), static_cast<std::uint32_t>(original.size()), 0xFFFFFFFFu));
+    // The CRC-32 is the cartridge-order image's, whatever the file's order.
+    EXPECT_EQ(field(r, "Hashes", "CRC32"),
+              hex8(crc32_of(original.data(), static_cast<std::uint32_t>(original.size()), 0xFFFFFFFFu)));
+    EXPECT_EQ(field(r, "Database", ""), "ROM wasn't found in the database (possible bad dump).");
+
+    // With -deint only a repaired image is written back, and then in
+    // cartridge order behind its copier header, byte for byte.
+    const std::uint32_t header = row.copier == copier_kind::none ? 0 : 512;
+    if (row.interleave == 0) {
+      EXPECT_EQ(o.result, analysis_unchanged);
+      EXPECT_EQ(o.file.size, file.size());
+    } else {
+      ASSERT_EQ(o.result, analysis_write_back);
+      ASSERT_EQ(o.file.size, header + original.size());
+      EXPECT_TRUE(std::equal(original.begin(), original.end(), o.data.begin() + header)) << "bytes differ after repair";
+      EXPECT_TRUE(std::equal(file.begin(), file.begin() + header, o.data.begin())) << "copier header changed";
+    }
   }
+}
+
+// Without -deint an interleaved image is still analysed in cartridge order
+// but nothing asks for a write-back.
+TEST(SyntheticImages, InterleavedImageWithoutDeintIsNotWrittenBack) {
+  road_test::road road;
+  const bytes original = vexl_test::build_image(rom(rom_layout::hirom, 16, 40));
+  const road_test::outcome o = road.run(vexl_test::interleaved(original, 1));
+  EXPECT_EQ(interleave_kind, 1u);
+  EXPECT_EQ(o.result, analysis_unchanged);
+  EXPECT_TRUE(o.data == original) << "the buffer holds the repaired image";
 }
 
 }  // namespace
