@@ -39,3 +39,15 @@ vexl_add_benchmark(analysis_bench
 vexl_add_fuzzer(analysis_fuzz
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz/analysis_fuzz.cpp
   LIBS vexl_analysis)
+
+# Overdump detection, trimming and padding.
+target_sources(vexl_analysis PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/overdump.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/rom_pad.cpp)
+
+vexl_add_test(overdump_tests
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/tests/overdump_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/overdump_road_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/rom_pad_test.cpp
+  LIBS vexl_analysis ZLIB::ZLIB)
