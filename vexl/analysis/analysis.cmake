@@ -51,3 +51,7 @@ vexl_add_test(overdump_tests
     ${CMAKE_CURRENT_LIST_DIR}/tests/overdump_road_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/rom_pad_test.cpp
   LIBS vexl_analysis ZLIB::ZLIB)
+
+vexl_add_fuzzer(overdump_fuzz
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz/overdump_fuzz.cpp
+  LIBS vexl_analysis)
