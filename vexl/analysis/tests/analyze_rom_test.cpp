@@ -106,6 +106,34 @@ TEST_F(Road, UnknownImageCountsSlotZeroAndSortsByIt) {
             std::string::npos);
 }
 
+TEST_F(Road, PublisherSortKey) {
+  options.sort_flags = 0x8;
+  struct row {
+    std::uint8_t licensee;
+    const char* company;  // as the report shows it
+    const char* key;
+  };
+  for (const row& r : {row{0x02, "Rocket Games/Ajinomoto", "Rocket Games&Ajinomoto"},
+                       row{0x01, "Nintendo", "Nintendo"}}) {
+    vexl_test::synthetic_rom rom;
+    rom.size = 0x40000;
+    rom.licensee = r.licensee;
+    const outcome o = road_.run(vexl_test::build_image(rom));
+    EXPECT_EQ(field(o.report, "Internal ROM Info", "Company"), r.company);
+    EXPECT_EQ(sort_key_values.publisher, r.key);
+  }
+  // A maker code without a name: the bare code is no publisher.
+  vexl_test::synthetic_rom rom;
+  rom.size = 0x40000;
+  rom.licensee = 0x33;
+  bytes image = vexl_test::build_image(rom);
+  std::memcpy(&image[0x7FC0 - 0x10], "0K", 2);
+  vexl_test::fix_checksum(image, 0x7FC0);
+  const outcome o = road_.run(image);
+  ASSERT_EQ(field(o.report, "Internal ROM Info", "Company").substr(0, 1), "?");
+  EXPECT_EQ(sort_key_values.publisher, "Unknown");
+}
+
 TEST_F(Road, ErrorRowsShortenWithFixOrFindover) {
   for (int which = 0; which < 2; ++which) {
     options.fix = which == 0;
@@ -240,6 +268,17 @@ TEST_F(Road, ModintAtTheEndOfInputKeepsTheName) {
   EXPECT_TRUE(o.data == image);
   EXPECT_EQ(o.report.find("Internal Name modified."), std::string::npos);
   EXPECT_EQ(o.result, analysis_unchanged);
+}
+
+TEST_F(Road, ModintWritesAnInterleavedImageBackInCartridgeOrder) {
+  options.modify_internal_name = 1;
+  const bytes original = plain_image(3, 0x100000);
+  const outcome o = road_.run(vexl_test::interleaved(original, 1), "a", "RENAMED\n");
+  EXPECT_EQ(interleave_kind, 1u);
+  ASSERT_EQ(o.result, analysis_write_back);
+  bytes expected = original;
+  std::memcpy(&expected[0x7FC0], "RENAMED\0\0\0\0\0\0\0\0\0\0\0\0\0\0", 21);
+  EXPECT_TRUE(o.data == expected);
 }
 
 TEST_F(Road, ModintLimitsAndSkips) {
