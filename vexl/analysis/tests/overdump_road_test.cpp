@@ -160,6 +160,16 @@ TEST_F(Overdump, TrimKeepsTheCopierHeaderAndWorksWithHeaderChanges) {
   EXPECT_TRUE(o.data == joined(bytes(512, 0), cartridge)) << "a new header goes before the trimmed image";
 }
 
+TEST_F(Overdump, InterleavedOverdumpIsTrimmedInCartridgeOrder) {
+  // Without -deint the trim still writes the image as the analysis sees it.
+  const bytes cartridge = rom(rom_layout::lorom, MB, 0x0A, 12);
+  options.find_overdump = options.trim = 1;
+  const outcome o = road_.run(vexl_test::interleaved(repeated(cartridge, 2), 1));
+  EXPECT_EQ(interleave_kind, 1u);
+  EXPECT_EQ(o.result, analysis_write_back);
+  EXPECT_TRUE(o.data == cartridge);
+}
+
 TEST_F(Overdump, ImagesThatAreNoOverdumpsAreNeverCut) {
   options.find_overdump = options.trim = 1;
   const bytes images[] = {
