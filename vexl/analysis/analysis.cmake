@@ -60,3 +60,19 @@ if(TARGET report_formats_tests)
     VEXL_ANALYSIS_GOLDEN_DIR="${CMAKE_CURRENT_LIST_DIR}/tests/golden"
     VEXL_REPORT_ORACLE="${CMAKE_CURRENT_LIST_DIR}/tests/report_formats_oracle.py")
 endif()
+
+# Overdump detection, trimming and padding.
+target_sources(vexl_analysis PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/overdump.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/rom_pad.cpp)
+
+vexl_add_test(overdump_tests
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/tests/overdump_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/overdump_road_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/rom_pad_test.cpp
+  LIBS vexl_analysis ZLIB::ZLIB)
+
+vexl_add_fuzzer(overdump_fuzz
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz/overdump_fuzz.cpp
+  LIBS vexl_analysis)

@@ -11,9 +11,11 @@
 #include "vexl/analysis/image_bytes.h"
 #include "vexl/analysis/interleave.h"
 #include "vexl/analysis/internal_header.h"
+#include "vexl/analysis/overdump.h"
 #include "vexl/analysis/report_csv.h"
 #include "vexl/analysis/rom_checksum.h"
 #include "vexl/analysis/rom_database.h"
+#include "vexl/analysis/rom_pad.h"
 #include "vexl/analysis/rom_report.h"
 #include "vexl/analysis/vexl_header.h"
 #include "vexl/digest/digest_table.h"
@@ -200,12 +202,11 @@ analysis_result analyze(rom_file& file, bool after_repair) {
     write_rom_report(*info_stream, report);
   }
 
-  // Bytes cut by -trim and added by -pad. The overdump test goes here: with
-  // options.find_overdump, the overdump step (detect_overdump,
-  // report_overdump) sets excess and may shorten image_size; then with
-  // options.pad, the padding step sets padded and lengthens image_size.
-  const std::uint32_t excess = 0;
-  const std::uint32_t padded = 0;
+  // Bytes cut by -trim and added by -pad.
+  const std::uint32_t excess =
+      options.find_overdump ? overdump_step(image, image_size, header_offset, chip) : 0;
+  const std::uint32_t padded =
+      options.pad ? pad_image(image, image_size, buffer_capacity(file) - header_size) : 0;
 
   bool name_modified = false;
   if (options.modify_internal_name && !is(chip, "Sufami Turbo"))
