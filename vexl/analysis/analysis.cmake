@@ -39,3 +39,8 @@ vexl_add_benchmark(analysis_bench
 vexl_add_fuzzer(analysis_fuzz
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz/analysis_fuzz.cpp
   LIBS vexl_analysis)
+
+# -split of the three multi-part carts; their pieces are written by the
+# split-part writers of the batch.
+target_sources(vexl_analysis PRIVATE ${CMAKE_CURRENT_LIST_DIR}/special_cart.cpp)
+target_link_libraries(vexl_analysis PUBLIC vexl_split_parts)
