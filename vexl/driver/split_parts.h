@@ -17,4 +17,5 @@ void create_output_file(const std::string& file_name, const std::string& inner_n
 // "<full name><country/revision>.ZIP" holding "<same name><suffix>", and
 // counts the record as found. A piece the database does not know is skipped
 // without a word. Returns the piece's rom_db slot, 0 when it is unknown.
+// split_dir must be set (the batch makes it with -split); it is not changed.
 std::uint32_t write_split_part(unsigned char* data, std::uint32_t size, const char* suffix);
