@@ -17,6 +17,7 @@
 #include "vexl/analysis/rom_database.h"
 #include "vexl/analysis/rom_pad.h"
 #include "vexl/analysis/rom_report.h"
+#include "vexl/analysis/special_cart.h"
 #include "vexl/analysis/vexl_header.h"
 #include "vexl/digest/digest_table.h"
 #include "vexl/digest/md5.h"
@@ -141,9 +142,9 @@ analysis_result analyze(rom_file& file, bool after_repair) {
   std::uint32_t image_size = file.size - header_size;
   std::uint32_t mbit_count = mbit_count_of(image_size);
 
-  // -split goes here: with options.split, split_special_cart(image,
-  // mbit_count) writes a multi-part cart's parts and the analysis returns
-  // analysis_handed_over.
+  // A multi-part cart is written as its parts; the file itself is neither
+  // reported nor counted.
+  if (options.split && split_special_cart(image, image_size, mbit_count)) return analysis_handed_over;
 
   const bool block_present = header_size > 0 && check_vexl_header(data, header_kind);
 

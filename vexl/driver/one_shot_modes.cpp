@@ -1,6 +1,7 @@
 #include "vexl/driver/one_shot_modes.h"
 
 #include <cstring>
+#include <iostream>
 
 #include "vexl/analysis/database_checks.h"
 #include "vexl/analysis/database_listings.h"
@@ -8,6 +9,7 @@
 #include "vexl/analysis/rom_compare.h"
 #include "vexl/analysis/test_set.h"
 #include "vexl/driver/exit_status.h"
+#include "vexl/driver/merge_mode.h"
 #include "vexl/driver/version.h"
 
 namespace {
@@ -75,6 +77,7 @@ std::optional<int> run_unguarded_one_shot(int argc, char* argv[], std::ostream& 
 
 std::optional<int> run_guarded_one_shot(int argc, char* argv[]) {
   if (argc < 2) return std::nullopt;
+  if (std::strcmp(argv[1], "-merge") == 0) return run_merge_mode(argc, argv, std::cout);
   if (std::strcmp(argv[1], "-genset") == 0) {
     generate_test_set();  // quiet even when it stops early
     return exit_ok;

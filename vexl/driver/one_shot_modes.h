@@ -12,6 +12,7 @@ void write_credits(std::ostream& out);
 // out.
 std::optional<int> run_unguarded_one_shot(int argc, char* argv[], std::ostream& out);
 
-// The modes that run once the interrupt guard is armed. Returns the exit
+// The modes that run once the interrupt guard is armed (-merge, -genset), so
+// that an interrupt never cuts the file they write in half. Returns the exit
 // status when argument 1 names one of them, nothing otherwise.
 std::optional<int> run_guarded_one_shot(int argc, char* argv[]);
