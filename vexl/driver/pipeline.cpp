@@ -113,20 +113,22 @@ bool write_back(std::string& path, std::uint8_t code, container_type loaded_type
 // database name with the image's own format code. The archive is written
 // when that name or the image changed; its other members stay in it. An
 // image that only now goes into a zip is written as on any container change.
-void rename_zip_member(std::string& path, bool image_changed, container_type loaded_type,
+// Returns whether path holds a zip afterwards.
+bool rename_zip_member(std::string& path, bool image_changed, container_type loaded_type,
                        const std::string& loaded_member) {
   std::string member;
   build_db_filename(member, rom_format_code);
   const std::string old_member = current_rom.inner_name;
-  if (!image_changed && member == base_name(old_member.c_str())) return;
+  if (!image_changed && member == base_name(old_member.c_str())) return true;
   current_rom.inner_name = member;
   if (loaded_type == container_type::zip) {
     rewrite_zip_file(current_rom, loaded_member);
     remember_file(path);
-  } else if (!write_back(path, rom_format_code, loaded_type, loaded_member)) {
-    return;
+  } else if (!write_back(path, 12, loaded_type, loaded_member)) {
+    return false;
   }
   if (options.save_renames) write_saveren_line(old_member, member);
+  return true;
 }
 
 }  // namespace
@@ -169,8 +171,11 @@ file_outcome process_file(const std::string& original_path) {
     if (options.sort_flags & 0x4) sort_key_values.size = current_rom.size;
 
     if (current_rom.type == container_type::zip && options.rename && first_copy && make_writable(path)) {
-      rename_zip_member(path, r == 1, loaded_type, loaded_member);
-      if (rename_hook != nullptr) rename_hook(path.c_str(), 12);
+      // An image that could not go into a zip keeps the name of what it is.
+      const std::uint8_t on_disk = rename_zip_member(path, r == 1, loaded_type, loaded_member)
+                                       ? 12
+                                       : container_format_code(static_cast<std::uint32_t>(loaded_type), rom_format_code);
+      if (rename_hook != nullptr) rename_hook(path.c_str(), on_disk);
     } else {
       if (r == 1) write_back(path, code, loaded_type, loaded_member);
       if (options.rename && first_copy && rename_hook != nullptr) rename_hook(path.c_str(), code);
