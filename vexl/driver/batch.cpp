@@ -18,6 +18,8 @@
 #include "vexl/driver/global_state.h"
 #include "vexl/driver/interrupt_guard.h"
 #include "vexl/driver/pipeline.h"
+#include "vexl/driver/rename_in_place.h"
+#include "vexl/driver/sort_tree.h"
 #include "vexl/driver/version.h"
 #include "vexl/files/load_buffer.h"
 
@@ -45,9 +47,10 @@ void set_up_batch() {
 
   if (options.rename) new_name_buffer = new char[name_buffer_size]();
 
+  rename_hook = rename_in_place;
   if (options.sort_flags != 0) {
     make_sort_root();
-    // rename_hook becomes the move into the sort tree here, once it is built.
+    rename_hook = sort_into_directories;
   }
   if (options.split) make_split_dir();
   if (options.save_renames) open_saveren_script();

@@ -71,8 +71,8 @@ extern std::uint8_t show_report;
 
 // What happens to the first recognised copy of a ROM: given its current
 // path and its output format code (0..12, which picks the extension). The
-// batch set-up may replace it once, before the first file; null until the
-// renaming code provides the in-place rename.
+// batch set-up installs it once, before the first file: the rename in
+// place, or the move into the sort tree.
 using rename_action = void (*)(const char* path, std::uint8_t format_code);
 extern rename_action rename_hook;
 

@@ -10,7 +10,10 @@
 #include "vexl/digest/path_helpers.h"
 #include "vexl/driver/format_extension.h"
 #include "vexl/driver/global_state.h"
+#include "vexl/driver/rom_names.h"
+#include "vexl/driver/save_rename.h"
 #include "vexl/driver/skipped_names.h"
+#include "vexl/driver/sort_tree.h"
 #include "vexl/files/file_actions.h"
 #include "vexl/files/file_errors.h"
 #include "vexl/files/load_rom.h"
@@ -60,11 +63,11 @@ void remember_file(const std::string& path) {
 
 // Writes the image back (the steps after the analysis said it changed, or
 // its container was changed). path becomes the new name when the extension
-// is replaced.
-void write_back(std::string& path, std::uint8_t code, container_type loaded_type, const std::string& loaded_member) {
+// is replaced. Returns whether the image was written.
+bool write_back(std::string& path, std::uint8_t code, container_type loaded_type, const std::string& loaded_member) {
   if (!make_writable(path)) {
     *message_stream << path << " is read-only, can't update ROM." << std::endl;
-    return;
+    return false;
   }
   const container_type kind = written_kind(current_rom.type);
   const bool kind_changes = kind != written_kind(loaded_type);
@@ -72,7 +75,7 @@ void write_back(std::string& path, std::uint8_t code, container_type loaded_type
   // of one file.
   if (loaded_type == container_type::zip && kind != container_type::zip && zip_other_members(path) > 0) {
     *message_stream << path << " holds other files besides the ROM, can't change its container." << std::endl;
-    return;
+    return false;
   }
 
   // The extension follows the content when asked, when RAR or 7-Zip become
@@ -85,7 +88,7 @@ void write_back(std::string& path, std::uint8_t code, container_type loaded_type
     if (::lstat(new_name.c_str(), &status) == 0) {
       // The content would no longer match the old name: leave the file whole.
       *message_stream << "Error renaming " << path << " to " << new_name << std::endl;
-      return;
+      return false;
     }
   }
 
@@ -95,7 +98,7 @@ void write_back(std::string& path, std::uint8_t code, container_type loaded_type
     write_rom_file(current_rom);
   remember_file(path);
 
-  if (new_name == path) return;
+  if (new_name == path) return true;
   if (rename_if_absent(path, new_name)) {
     *message_stream << "Renamed " << base_name(path.c_str()) << " to " << base_name(new_name.c_str()) << std::endl;
     path = new_name;
@@ -103,6 +106,29 @@ void write_back(std::string& path, std::uint8_t code, container_type loaded_type
   } else {
     *message_stream << "Error renaming " << path << " to " << new_name << std::endl;
   }
+  return true;
+}
+
+// -rename on a zip (the first recognised copy): the member takes the
+// database name with the image's own format code. The archive is written
+// when that name or the image changed; its other members stay in it. An
+// image that only now goes into a zip is written as on any container change.
+// Returns whether path holds a zip afterwards.
+bool rename_zip_member(std::string& path, bool image_changed, container_type loaded_type,
+                       const std::string& loaded_member) {
+  std::string member;
+  build_db_filename(member, rom_format_code);
+  const std::string old_member = current_rom.inner_name;
+  if (!image_changed && member == base_name(old_member.c_str())) return true;
+  current_rom.inner_name = member;
+  if (loaded_type == container_type::zip) {
+    rewrite_zip_file(current_rom, loaded_member);
+    remember_file(path);
+  } else if (!write_back(path, 12, loaded_type, loaded_member)) {
+    return false;
+  }
+  if (options.save_renames) write_saveren_line(old_member, member);
+  return true;
 }
 
 }  // namespace
@@ -144,18 +170,18 @@ file_outcome process_file(const std::string& original_path) {
 
     if (options.sort_flags & 0x4) sort_key_values.size = current_rom.size;
 
-    // The zip member rename of the first recognised copy (-rename on a zip)
-    // goes here, once database names are built: the member takes the
-    // database name with the image's own format code, the archive is
-    // rewritten when that name or the image changed, and rename_hook(path,
-    // 12) renames the archive itself; the write-back below is then skipped.
+    if (current_rom.type == container_type::zip && options.rename && first_copy && make_writable(path)) {
+      // An image that could not go into a zip keeps the name of what it is.
+      const std::uint8_t on_disk = rename_zip_member(path, r == 1, loaded_type, loaded_member)
+                                       ? 12
+                                       : container_format_code(static_cast<std::uint32_t>(loaded_type), rom_format_code);
+      if (rename_hook != nullptr) rename_hook(path.c_str(), on_disk);
+    } else {
+      if (r == 1) write_back(path, code, loaded_type, loaded_member);
+      if (options.rename && first_copy && rename_hook != nullptr) rename_hook(path.c_str(), code);
+    }
 
-    if (r == 1) write_back(path, code, loaded_type, loaded_member);
-
-    if (options.rename && first_copy && rename_hook != nullptr) rename_hook(path.c_str(), code);
-
-    // With -sort an unrecognised file moves into the sort tree's "NotInDB"
-    // here, once the sort tree is built.
+    if (options.sort_flags != 0 && !outcome.recognised) sort_into_directories(path.c_str(), code);
   } catch (file_errors error) {
     report_file_error(error, path);
     outcome.failed = true;

@@ -28,7 +28,9 @@ struct file_outcome {
 
 // One file: load, analysis, write-back when the image or its container
 // changes, extension fix, rename action for the first copy of a recognised
-// ROM. Failures of the file layer become one message line.
+// ROM (for a zip, its member first), and with -sort the move of an
+// unrecognised file into the tree. Failures of the file layer become one
+// message line.
 file_outcome process_file(const std::string& path);
 
 // path with the extension of its file name replaced by (or, without one,

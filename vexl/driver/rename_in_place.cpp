@@ -1,0 +1,25 @@
+#include "vexl/driver/rename_in_place.h"
+
+#include <ostream>
+#include <string>
+
+#include "vexl/digest/path_helpers.h"
+#include "vexl/driver/global_state.h"
+#include "vexl/driver/rom_names.h"
+#include "vexl/driver/save_rename.h"
+#include "vexl/files/file_actions.h"
+
+void rename_in_place(const char* path, std::uint8_t code) {
+  const std::string old_path = path;
+  const std::size_t slash = old_path.rfind('/');
+  std::string new_path = slash == std::string::npos ? std::string() : old_path.substr(0, slash + 1);
+  build_db_filename(new_path, code);
+  if (new_path == old_path) return;
+
+  if (!rename_if_absent(old_path, new_path)) {
+    *message_stream << "Error renaming " << old_path << " to " << new_path << std::endl;
+    return;
+  }
+  *message_stream << "Renamed " << base_name(old_path.c_str()) << " to " << base_name(new_path.c_str()) << std::endl;
+  if (options.save_renames) write_saveren_line(old_path, new_path);
+}

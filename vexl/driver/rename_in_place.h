@@ -1,0 +1,11 @@
+// The default rename action: a recognised ROM takes its database name in
+// its own directory.
+#pragma once
+
+#include <cstdint>
+
+// Renames the file at path to its directory followed by the database name
+// with the extension of format code `code`; an existing file of that name
+// is never replaced. Says "Renamed " or "Error renaming " on the message
+// channel and, with -saveren, records the change of stem in the script.
+void rename_in_place(const char* path, std::uint8_t code);

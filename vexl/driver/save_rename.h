@@ -1,0 +1,15 @@
+// The save-rename script "saveren.bat": one stemswap line for each change of
+// a ROM's name stem, so that the user can make its save files follow it.
+#pragma once
+
+#include <string>
+
+// Appends the line that renames old_path's stem family to new_path's stem
+// (both taken from the file names alone) to the open script, when the two
+// stems differ. Nothing happens without an open script.
+void write_saveren_line(const std::string& old_path, const std::string& new_path);
+
+// The script line for two stems: stemswap and the two stems, each followed
+// by '.' in double quotes, with '"', '\', '$' and '`' escaped and a stem that
+// begins with '-' led by "./", so that sh passes each as one plain argument.
+std::string saveren_line(const std::string& old_stem, const std::string& new_stem);

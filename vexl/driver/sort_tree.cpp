@@ -1,0 +1,117 @@
+#include "vexl/driver/sort_tree.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <iostream>
+
+#include "vexl/analysis/analysis_results.h"
+#include "vexl/analysis/rom_database.h"
+#include "vexl/digest/number_text.h"
+#include "vexl/digest/path_helpers.h"
+#include "vexl/driver/exit_status.h"
+#include "vexl/driver/global_state.h"
+#include "vexl/driver/rom_names.h"
+#include "vexl/driver/save_rename.h"
+#include "vexl/driver/sort_keys.h"
+#include "vexl/files/file_actions.h"
+#include "vexl/files/file_errors.h"
+
+namespace {
+
+constexpr int numbered_versions = 100000;
+
+bool name_taken(const std::string& path) {
+  struct stat status;
+  return ::lstat(path.c_str(), &status) == 0;
+}
+
+void make_level(const std::string& level) {
+  if (make_dir_if_missing(level.c_str())) return;
+  const int error = errno;
+  std::cerr << "Not able to create directory '" << level << "' for sorting.\n"
+            << "Directory creation failed with error #" << error << ".\n";
+  exit_program(exit_output_failed);
+}
+
+// target itself when free, else the first free of target_00000 ... _99999.
+std::string free_name(const std::string& target) {
+  if (!name_taken(target)) return target;
+  std::string numbered = target + "_00000";
+  const std::size_t end = numbered.size();
+  for (int number = 0; number < numbered_versions; ++number) {
+    int value = number;
+    for (std::size_t i = end; value > 0; value /= 10) numbered[--i] = static_cast<char>('0' + value % 10);
+    if (!name_taken(numbered)) return numbered;
+  }
+  std::cerr << "You have too many versions of '" << target << "'.\n"
+            << "Stop by at the forum and tell us how you managed to do that" << std::endl;
+  exit_program(exit_output_failed);
+}
+
+}  // namespace
+
+std::string sort_key_text(std::uint32_t bit) {
+  const rom_db_entry& record = rom_db[current_rom_index < rom_db_count ? current_rom_index : 0];
+  switch (bit) {
+    case sort_by_region:
+      return country_name(record.country);
+    case sort_by_type:
+      return rom_chip_text != nullptr ? rom_chip_text : "";
+    case sort_by_size:
+      return int_to_text(static_cast<std::int32_t>(sort_key_values.size));
+    case sort_by_publisher:
+      return sort_key_values.publisher;
+    case sort_by_parent:
+      return record.parent_name;
+    case sort_by_recognised:
+      return "InDB";
+    case sort_by_input:
+      return sort_key_values.input;
+    case sort_by_genres:
+      return sort_key_values.genres;
+    case sort_by_genre1:
+      return sort_key_values.genre1;
+    case sort_by_genre2:
+      return sort_key_values.genre2;
+    case sort_by_verified:
+      return record.verified != 0 ? "Verified" : "Not Verified";
+    default:
+      return "Error";
+  }
+}
+
+void sort_into_directories(const char* path, std::uint8_t code) {
+  const std::string source = path;
+  const bool recognised = current_rom_index != 0;
+  std::string target = sort_dir;
+  if (recognised) {
+    for (const std::uint32_t bit : options.sort_order) {
+      std::string level = sort_key_text(bit);
+      mend_path_component(level);
+      target += level;
+      make_level(target);
+      target += '/';
+    }
+    build_db_filename(target, code);
+  } else {
+    target += "NotInDB";
+    make_level(target);
+    target += '/';
+    target += base_name(source.c_str());
+  }
+  // Two records can share a database name: the later ROM is numbered like
+  // an unrecognised file rather than stopping the run.
+  target = free_name(target);
+
+  try {
+    move_file(source, target);
+  } catch (file_errors error) {
+    if (error != file_errors::source_not_removed) {
+      std::cerr << "Error moving " << source << " to " << target << "\n";
+      exit_program(exit_output_failed);
+    }
+    *message_stream << "Error deleting duplicate ROM in " << source << std::endl;
+  }
+  if (options.save_renames && recognised) write_saveren_line(source, target);
+}

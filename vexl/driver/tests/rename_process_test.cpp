@@ -1,0 +1,375 @@
+// Renaming to database names, the save-rename script run by sh against the
+// real stemswap, and sorting into directory trees, all through the real vexl
+// program on synthetic images that the database knows by their CRC-32.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/support/synthetic_rom.h"
+#include "tests/support/temp_dir.h"
+#include "vexl/analysis/tests/known_images.h"
+#include "vexl/driver/tests/program_run.h"
+
+using program_test::err_with;
+using program_test::run_vexl_in;
+using program_test::text_of;
+using vexl_test::bytes;
+using vexl_test::file_exists;
+using vexl_test::read_file;
+using vexl_test::shell_quote;
+using vexl_test::temp_dir;
+using vexl_test::write_file;
+
+namespace {
+
+// Records of the database and the names they give.
+constexpr std::uint32_t pinball = 0x008463A0u;  // verified, USA, revision 1.1
+const std::string pinball_name = "Super Pinball - Behind the Mask (U) (R1.1)";
+constexpr std::uint32_t donkey = 0x006364DBu;  // verified, USA
+const std::string donkey_name = "Donkey Kong Country 2 - Diddy's Kong Quest (U)";
+constexpr std::uint32_t stimpy = 0x672EBF39u;  // not verified, USA, a '$' in its name
+const std::string stimpy_name = "Ren & Stimpy Show, The - Buckeroo$! (U)";
+constexpr std::uint32_t sufami = 0x9B4CA911u;  // its 8.3 name "STBIOS.BIN" carries its own extension
+// Two dumps that share the name "Estpolis Denki (J)".
+constexpr std::uint32_t estpolis_a = 0x12BE0709u;
+constexpr std::uint32_t estpolis_b = 0x896B37FBu;
+
+// A 2 Mbit LoROM image with a copier header of no known kind (format code
+// 1, "SMC"); its CRC-32 is forged to the record's key.
+bytes known_file(std::uint32_t crc, std::uint32_t seed = 3) {
+  vexl_test::synthetic_rom rom;
+  rom.size = 0x40000;
+  rom.seed = seed;
+  bytes image = vexl_test::build_image(rom);
+  road_test::forge_crc(image, crc);
+  return vexl_test::with_copier_header(image, vexl_test::copier_kind::unknown);
+}
+
+bytes unknown_file(std::uint32_t seed) {
+  vexl_test::synthetic_rom rom;
+  rom.size = 0x40000;
+  rom.seed = seed;
+  return vexl_test::with_copier_header(vexl_test::build_image(rom), vexl_test::copier_kind::unknown);
+}
+
+bytes text_bytes(const std::string& text) { return bytes(text.begin(), text.end()); }
+
+void sh(const std::string& command) { ASSERT_EQ(vexl_test::run_shell(command), 0) << command; }
+
+// Every file under root, as paths relative to it.
+std::set<std::string> files_under(const std::string& root) {
+  std::set<std::string> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
+    if (!entry.is_directory()) files.insert(std::filesystem::relative(entry.path(), root).string());
+  return files;
+}
+
+std::string zip_members(const std::string& dir, const std::string& zip) {
+  temp_dir io;
+  sh("cd " + shell_quote(dir) + " && unzip -Z1 " + shell_quote(zip) + " > " + io.file("list"));
+  return text_of(io.file("list"));
+}
+
+bool is_root() { return geteuid() == 0; }
+const std::string as_nobody = "setpriv --reuid=65534 --regid=65534 --clear-groups";
+
+// --- Renaming in place -----------------------------------------------------
+
+TEST(Rename, ARecognisedFileTakesItsDatabaseName) {
+  struct {
+    const char* options;
+    std::uint32_t crc;
+    std::string new_name;
+  } cases[] = {
+      {"-rename", pinball, pinball_name + ".SMC"},
+      {"-rename -lowext", pinball, pinball_name + ".smc"},
+      {"-rename -nospaces", pinball, "Super_Pinball_-_Behind_the_Mask_(U)_(R1.1).SMC"},
+      {"-ren83", pinball, "SUPERPUB.SMC"},
+      {"-ren83 -lowext", pinball, "superpub.smc"},
+      {"-rename -lowext", sufami, "STBIOS.BIN"},
+  };
+  for (const auto& c : cases) {
+    temp_dir dir;
+    sh("mkdir " + shell_quote(dir.file("my dir")));
+    const bytes file = known_file(c.crc);
+    write_file(dir.file("my dir/mario.smc"), file);
+    const auto r = run_vexl_in(dir.path(), std::string(c.options) + " 'my dir/mario.smc'");
+    EXPECT_EQ(r.status, 0) << c.options;
+    EXPECT_EQ(r.err, err_with("Renamed mario.smc to " + c.new_name + "\n")) << c.options;
+    // The directory part keeps its spaces; the content is untouched.
+    EXPECT_EQ(files_under(dir.path()), std::set<std::string>{"my dir/" + c.new_name}) << c.options;
+    EXPECT_EQ(read_file(dir.file("my dir/" + c.new_name)), file) << c.options;
+  }
+}
+
+TEST(Rename, ANameAlreadyRightOrTakenStaysAsItIs) {
+  temp_dir dir;
+  const bytes file = known_file(pinball);
+  write_file(dir.file(pinball_name + ".SMC"), file);
+  auto r = run_vexl_in(dir.path(), "-rename *.SMC");
+  EXPECT_EQ(r.err, err_with(""));
+  EXPECT_EQ(read_file(dir.file(pinball_name + ".SMC")), file);
+
+  // Another file already has the name: neither file changes, and the
+  // script gets no line for a rename that did not happen.
+  temp_dir other;
+  write_file(other.file("mario.smc"), file);
+  write_file(other.file(pinball_name + ".SMC"), text_bytes("someone else's file"));
+  r = run_vexl_in(other.path(), "-saveren mario.smc");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, err_with("Error renaming mario.smc to " + pinball_name + ".SMC\n"));
+  EXPECT_EQ(read_file(other.file("mario.smc")), file);
+  EXPECT_EQ(text_of(other.file(pinball_name + ".SMC")), "someone else's file");
+  EXPECT_EQ(text_of(other.file("saveren.bat")), "#/bin/sh\n");
+}
+
+TEST(Rename, AZipMemberAndItsArchiveTakeTheName) {
+  temp_dir dir;
+  const bytes file = known_file(pinball);
+  write_file(dir.file("foo.smc"), file);
+  write_file(dir.file("readme.nfo"), bytes(300, 7));
+  sh("cd " + shell_quote(dir.path()) + " && zip -q game.zip foo.smc readme.nfo && rm foo.smc");
+  auto r = run_vexl_in(dir.path(), "-saveren game.zip");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, err_with("Renamed game.zip to " + pinball_name + ".ZIP\n"));
+  const std::string zip = pinball_name + ".ZIP";
+  ASSERT_TRUE(file_exists(dir.file(zip)));
+  EXPECT_FALSE(file_exists(dir.file("game.zip")));
+  // The member takes the image's own extension; the other member stays.
+  EXPECT_EQ(zip_members(dir.path(), zip), pinball_name + ".SMC\nreadme.nfo\n");
+  sh("cd " + shell_quote(dir.path()) + " && unzip -p " + shell_quote(zip) + " " + shell_quote(pinball_name + ".SMC") +
+     " > member && unzip -p " + shell_quote(zip) + " readme.nfo | cmp - readme.nfo");
+  EXPECT_EQ(read_file(dir.file("member")), file);
+  EXPECT_EQ(text_of(dir.file("saveren.bat")), "#/bin/sh\nstemswap \"foo.\" \"" + pinball_name + ".\"\nstemswap \"game.\" \"" +
+                                                  pinball_name + ".\"\n");
+
+  // The record whose 8.3 name has its own extension: the archive gets "ZIP"
+  // in its place, the member keeps it.
+  temp_dir bios;
+  write_file(bios.file("bios.smc"), known_file(sufami));
+  sh("cd " + shell_quote(bios.path()) + " && zip -q b.zip bios.smc && rm bios.smc");
+  r = run_vexl_in(bios.path(), "-ren83 b.zip");
+  EXPECT_EQ(r.err, err_with("Renamed b.zip to STBIOS.ZIP\n"));
+  EXPECT_EQ(zip_members(bios.path(), "STBIOS.ZIP"), "STBIOS.BIN\n");
+}
+
+TEST(Rename, AnImageThatGoesIntoAZipTakesTheNameInsideAndOutside) {
+  temp_dir dir;
+  const bytes file = known_file(pinball);
+  write_file(dir.file("game.smc"), file);
+  const auto r = run_vexl_in(dir.path(), "-rename -savetype zip game.smc");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, err_with("Renamed game.smc to game.ZIP\nRenamed game.ZIP to " + pinball_name + ".ZIP\n"));
+  EXPECT_EQ(files_under(dir.path()), std::set<std::string>{pinball_name + ".ZIP"});
+  EXPECT_EQ(zip_members(dir.path(), pinball_name + ".ZIP"), pinball_name + ".SMC\n");
+
+  // The zip's own name is taken: the image stays as it is and takes the
+  // name of what it still is.
+  temp_dir taken;
+  write_file(taken.file("game.smc"), file);
+  write_file(taken.file("game.ZIP"), text_bytes("another archive"));
+  const auto t = run_vexl_in(taken.path(), "-rename -savetype zip game.smc");
+  EXPECT_EQ(t.err, err_with("Error renaming game.smc to game.ZIP\nRenamed game.smc to " + pinball_name + ".SMC\n"));
+  EXPECT_EQ(read_file(taken.file(pinball_name + ".SMC")), file);
+  EXPECT_EQ(text_of(taken.file("game.ZIP")), "another archive");
+}
+
+// --- The save-rename script ----------------------------------------------
+
+// sh runs the written script with the real stemswap: every save file
+// follows its ROM, whatever bytes the old name holds.
+TEST(SaveRename, TheScriptMovesEverySaveFileAlongWithItsRom) {
+  struct {
+    std::string stem;
+    std::uint32_t crc;
+  } roms[] = {
+      {"mario", pinball},
+      {"we\"ird name", donkey},
+      {"pay$HOME", stimpy},
+      {"back`id`tick", 0x00C029C0u},
+      {"back\\slash", 0x00A79820u},
+      {"-dash", 0x005C77F5u},
+      {"\xc3\xbcml\xc3\xa4ut", 0x002C3021u},
+      {"raw\xff\xfe", 0x003764E5u},
+      {"new\nline", 0x00591E79u},
+      {"it's $(touch pwned)", 0xA9764A20u},
+  };
+  temp_dir dir;
+  for (const auto& rom : roms) {
+    write_file(dir.file(rom.stem + ".smc"), known_file(rom.crc));
+    write_file(dir.file(rom.stem + ".srm"), text_bytes("save of " + rom.stem));
+    write_file(dir.file(rom.stem + "x.txt"), text_bytes("not in the family"));
+  }
+  const auto r = run_vexl_in(dir.path(), "-saveren -r .");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string script = text_of(dir.file("saveren.bat"));
+  EXPECT_NE(script.find("stemswap \"pay\\$HOME.\" \"Ren & Stimpy Show, The - Buckeroo\\$! (U).\"\n"), std::string::npos)
+      << script;
+  EXPECT_NE(script.find("stemswap \"./-dash.\" "), std::string::npos) << script;
+
+  const std::string stemswap_dir = std::filesystem::path(STEMSWAP_PROGRAM).parent_path().string();
+  sh("cd " + shell_quote(dir.path()) + " && PATH=" + shell_quote(stemswap_dir) + ":\"$PATH\" sh saveren.bat > out.txt");
+  EXPECT_FALSE(file_exists(dir.file("pwned")));
+  std::set<std::string> left = files_under(dir.path());
+  for (const auto& rom : roms) {
+    // The ROM's new stem is the one its .smc took.
+    std::string new_stem;
+    for (const std::string& name : left)
+      if (name.size() > 4 && name.compare(name.size() - 4, 4, ".SMC") == 0 &&
+          read_file(dir.file(name)) == known_file(rom.crc))
+        new_stem = name.substr(0, name.size() - 4);
+    ASSERT_FALSE(new_stem.empty()) << rom.stem;
+    EXPECT_EQ(text_of(dir.file(new_stem + ".srm")), "save of " + rom.stem) << rom.stem;
+    EXPECT_FALSE(file_exists(dir.file(rom.stem + ".srm"))) << rom.stem;
+    EXPECT_EQ(text_of(dir.file(rom.stem + "x.txt")), "not in the family") << rom.stem;
+  }
+  EXPECT_TRUE(file_exists(dir.file(stimpy_name + ".srm")));
+}
+
+TEST(SaveRename, OnlyAChangeOfStemWritesALine) {
+  temp_dir dir;
+  write_file(dir.file(pinball_name + ".smc"), known_file(pinball));
+  const auto r = run_vexl_in(dir.path(), "-saveren *.smc");
+  EXPECT_EQ(r.err, err_with("Renamed " + pinball_name + ".smc to " + pinball_name + ".SMC\n"));
+  EXPECT_EQ(text_of(dir.file("saveren.bat")), "#/bin/sh\n");
+}
+
+// --- Sorting into directory trees ------------------------------------------
+
+TEST(Sort, EachKeyIsALevelInTheOrderFirstGiven) {
+  temp_dir dir;
+  write_file(dir.file("p.smc"), known_file(pinball));
+  write_file(dir.file("s.smc"), known_file(stimpy));
+  write_file(dir.file("game.smc"), unknown_file(1));
+  sh("mkdir " + shell_quote(dir.file("a")) + " " + shell_quote(dir.file("b")));
+  write_file(dir.file("a/game.smc"), unknown_file(2));
+  write_file(dir.file("b/game.smc"), unknown_file(3));
+  const auto r = run_vexl_in(dir.path(), "-sortdir tree -sort region:verified:region p.smc s.smc game.smc a/game.smc b/game.smc");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, err_with(""));  // no message for a move
+  EXPECT_EQ(files_under(dir.file("tree")),
+            (std::set<std::string>{"USA/Verified/" + pinball_name + ".SMC", "USA/Not Verified/" + stimpy_name + ".SMC",
+                                   "NotInDB/game.smc", "NotInDB/game.smc_00000", "NotInDB/game.smc_00001"}));
+  EXPECT_EQ(read_file(dir.file("tree/NotInDB/game.smc_00000")), unknown_file(2));
+  EXPECT_EQ(read_file(dir.file("tree/NotInDB/game.smc_00001")), unknown_file(3));
+  EXPECT_EQ(files_under(dir.path()).count("p.smc"), 0u);
+}
+
+TEST(Sort, SizeTypeAndRecognisedLevels) {
+  temp_dir dir;
+  write_file(dir.file("p.smc"), known_file(pinball));
+  write_file(dir.file("d.smc"), known_file(donkey));
+  write_file(dir.file("u.smc"), unknown_file(4));
+  // The size is that of the image as handled: -remhead takes 512 bytes off.
+  const auto r = run_vexl_in(dir.path(), "-sortdir " + shell_quote(dir.file("tree")) + " -remhead -sort recog:size:type p.smc");
+  EXPECT_EQ(r.status, 0);
+  auto r2 = run_vexl_in(dir.path(), "-sortdir tree2 -sort size:recog d.smc u.smc");
+  EXPECT_EQ(r2.status, 0);
+  const auto tree = files_under(dir.file("tree"));
+  ASSERT_EQ(tree.size(), 1u);
+  EXPECT_EQ(tree.begin()->rfind("InDB/262144/", 0), 0u) << *tree.begin();
+  EXPECT_NE(tree.begin()->find("/" + pinball_name + ".SFC"), std::string::npos) << *tree.begin();
+  EXPECT_EQ(files_under(dir.file("tree2")),
+            (std::set<std::string>{"262656/InDB/" + donkey_name + ".SMC", "NotInDB/u.smc"}));
+}
+
+TEST(Sort, DumpsSharingANameAreNumberedNotLost) {
+  temp_dir dir;
+  write_file(dir.file("a.smc"), known_file(estpolis_a));
+  write_file(dir.file("b.smc"), known_file(estpolis_b));
+  const auto r = run_vexl_in(dir.path(), "-sortdir tree -sort recog a.smc b.smc");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(files_under(dir.file("tree")),
+            (std::set<std::string>{"InDB/Estpolis Denki (J).SMC", "InDB/Estpolis Denki (J).SMC_00000"}));
+  EXPECT_EQ(read_file(dir.file("tree/InDB/Estpolis Denki (J).SMC_00000")), known_file(estpolis_b));
+}
+
+TEST(Sort, ZipsScriptLinesAndDuplicates) {
+  temp_dir dir;
+  write_file(dir.file("foo.smc"), known_file(pinball));
+  sh("cd " + shell_quote(dir.path()) + " && zip -q game.zip foo.smc && mv foo.smc copy.smc");
+  write_file(dir.file("u.smc"), unknown_file(5));
+  const auto r = run_vexl_in(dir.path(), "-saveren -sortdir tree -sort verified game.zip copy.smc u.smc");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out.find("Deleted duplicate ROM in copy.smc\n") != std::string::npos, true) << r.out;
+  EXPECT_EQ(files_under(dir.file("tree")),
+            (std::set<std::string>{"Verified/" + pinball_name + ".ZIP", "NotInDB/u.smc"}));
+  EXPECT_EQ(zip_members(dir.file("tree/Verified"), pinball_name + ".ZIP"), pinball_name + ".SMC\n");
+  // A line for the member and one for the archive; none for the unrecognised.
+  EXPECT_EQ(text_of(dir.file("saveren.bat")), "#/bin/sh\nstemswap \"foo.\" \"" + pinball_name + ".\"\nstemswap \"game.\" \"" +
+                                                  pinball_name + ".\"\n");
+}
+
+TEST(Sort, ALevelThatCannotBeMadeEndsTheRun) {
+  if (!is_root()) GTEST_SKIP() << "needs root to switch users";
+  temp_dir dir;
+  chmod(dir.path().c_str(), 0777);
+  const bytes file = known_file(pinball);
+  write_file(dir.file("p.smc"), file);
+  chmod(dir.file("p.smc").c_str(), 0666);
+  // The root comes out without write permission for its owner.
+  const auto r = run_vexl_in(dir.path(), "-sortdir tree -sort region p.smc", "umask 0277;" + as_nobody);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, program_test::banner + "Not able to create directory '" + dir.file("tree/USA") +
+                       "' for sorting.\nDirectory creation failed with error #13.\n");
+  EXPECT_EQ(read_file(dir.file("p.smc")), file);
+}
+
+TEST(Sort, ASourceThatCannotBeRemovedIsCopiedAndTheRunGoesOn) {
+  if (!is_root()) GTEST_SKIP() << "needs root to switch users";
+  temp_dir dir;
+  chmod(dir.path().c_str(), 0777);
+  sh("mkdir " + shell_quote(dir.file("ro")));  // root's, so nobody cannot take files out of it
+  const bytes file = known_file(pinball);
+  write_file(dir.file("ro/p.smc"), file);
+  write_file(dir.file("u.smc"), unknown_file(6));
+  chmod(dir.file("u.smc").c_str(), 0666);
+  const auto r = run_vexl_in(dir.path(), "-saveren -sortdir tree -sort recog ro/p.smc u.smc", as_nobody);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, err_with("Error deleting duplicate ROM in ro/p.smc\n"));
+  EXPECT_EQ(read_file(dir.file("ro/p.smc")), file);
+  EXPECT_EQ(read_file(dir.file("tree/InDB/" + pinball_name + ".SMC")), file);
+  EXPECT_TRUE(file_exists(dir.file("tree/NotInDB/u.smc")));
+  EXPECT_EQ(text_of(dir.file("saveren.bat")), "#/bin/sh\nstemswap \"p.\" \"" + pinball_name + ".\"\n");
+}
+
+// A tree on another file system: the move copies, keeps the permission bits
+// and removes the source; a copy that cannot be completed leaves the source
+// whole and no partial file behind.
+TEST(Sort, AMoveToAnotherFileSystemCopiesWholeOrNotAtAll) {
+  struct stat here, there;
+  if (stat("/dev/shm", &there) != 0 || stat("/tmp", &here) != 0 || here.st_dev == there.st_dev)
+    GTEST_SKIP() << "needs /dev/shm on a file system of its own";
+  temp_dir dir;
+  char shm[] = "/dev/shm/vexl-sort-XXXXXX";
+  ASSERT_NE(mkdtemp(shm), nullptr);
+  const std::string other = shm;
+  const bytes file = known_file(pinball);
+  write_file(dir.file("p.smc"), file);
+  chmod(dir.file("p.smc").c_str(), 0640);
+  auto r = run_vexl_in(dir.path(), "-sortdir " + other + "/tree -sort recog p.smc");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, err_with(""));
+  struct stat moved;
+  ASSERT_EQ(stat((other + "/tree/InDB/" + pinball_name + ".SMC").c_str(), &moved), 0);
+  EXPECT_EQ(moved.st_mode & 0777, 0640u);
+  EXPECT_EQ(read_file(other + "/tree/InDB/" + pinball_name + ".SMC"), file);
+  EXPECT_FALSE(file_exists(dir.file("p.smc")));
+
+  // Too small a file limit for the copy: 16 blocks of 512 bytes.
+  write_file(dir.file("d.smc"), known_file(donkey));
+  r = run_vexl_in(dir.path(), "-sortdir " + other + "/tree2 -sort recog d.smc", "trap '' XFSZ; ulimit -f 16;");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, program_test::banner + "Error moving d.smc to " + other + "/tree2/InDB/" + donkey_name + ".SMC\n");
+  EXPECT_EQ(read_file(dir.file("d.smc")), known_file(donkey));
+  EXPECT_EQ(files_under(other + "/tree2"), std::set<std::string>{});
+  sh("rm -rf " + shell_quote(other));
+}
+
+}  // namespace
