@@ -92,5 +92,9 @@ rom_file load_extracted_member(const std::vector<std::string>& arguments, const 
   struct stat status_of_file;
   if (!file.valid() || ::fstat(file.get(), &status_of_file) != 0 || !S_ISREG(status_of_file.st_mode))
     throw file_errors::cannot_open;
-  return read_open_plain_file(file, extracted, true);
+  rom_file rom = read_open_plain_file(file, extracted, true);
+  // The member was chosen for its size above 0: an empty file is what a
+  // failed extraction leaves, whatever the status said.
+  if (rom.size == 0) throw file_errors::extraction_failed;
+  return rom;
 }

@@ -23,7 +23,7 @@ bool better_member(std::uint64_t size, std::uint64_t best_size);
 // directory cannot be made or the program fails (status above 1, or no
 // normal end); 1 when the extracted file is missing or is not a regular file
 // (a link from the archive is never followed); the size check's code, or 5
-// for a short read, from reading it. The returned record has only size and
+// for a short read or an empty file, from reading it. The returned record has only size and
 // data set for the caller to complete.
 rom_file load_extracted_member(const std::vector<std::string>& arguments, const std::string& member_name);
 

@@ -229,6 +229,7 @@ TEST_F(RarOutside, WhatUnrarLeavesDecidesTheCode) {
       {"exit 1", 1},    // ... but nothing was written
       {"nothing", 1},   // success without a file
       {"link", 1},      // a link is never followed
+      {"empty1", 5},    // an empty file and status 1, as some unrar clones leave
       {"exit 2", 5},
       {"exit 3", 5},
       {"exit 255", 5},

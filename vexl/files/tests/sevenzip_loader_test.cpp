@@ -231,8 +231,14 @@ TEST_F(SevenZip, DamagedArchivesFailAndLeaveNoDirectory) {
   const int code = error_code([&] { read_7z_member(work_.file("header.7z")); });
   EXPECT_TRUE(code == 4 || code == 5) << code;
 
+  // Never a password prompt: 7za gets no terminal and gives up.
+  const std::string locked = archive("locked.7z", {"a.smc"}, "-psecret");
+  EXPECT_EQ(error_code([&] { read_7z_member(locked); }), 5);
+  const std::string hidden = archive("hidden.7z", {"a.smc"}, "-psecret -mhe=on");
+  EXPECT_EQ(error_code([&] { read_7z_member(hidden); }), 4);
+
   const auto calls = extractions();
-  EXPECT_GE(calls.size(), 1u);
+  EXPECT_GE(calls.size(), 2u);
   expect_private_and_gone(calls);
 }
 

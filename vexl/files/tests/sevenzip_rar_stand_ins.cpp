@@ -74,6 +74,7 @@ void unrar(const std::string& bin_dir, const std::string& log) {
                    "  exit*) status=${STAND_IN_UNRAR#exit } ;;\n"
                    "  link) ln -s /etc/passwd \"./$base\" ;;\n"
                    "  nothing) ;;\n"
+                   "  empty1) : >\"./$base\"; status=1 ;;\n"
                    "  *) '" + seven_z + "' e -y -spd -- \"$6\" \"$7\" >/dev/null 2>&1 || status=3\n"
                    "     if [ \"$STAND_IN_UNRAR\" = status1 ]; then status=1; fi ;;\n"
                    "esac\n" +

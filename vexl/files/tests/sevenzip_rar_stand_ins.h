@@ -37,7 +37,8 @@ void logging_7za(const std::string& bin_dir, const std::string& log);
 // logging_7za. Its behaviour can be changed through STAND_IN_UNRAR:
 // "exit N" (exit with N, extracting nothing), "link" (leave a symbolic link
 // under the member's base name), "nothing" (extract nothing, exit 0),
-// "status1" (extract, then exit 1).
+// "status1" (extract, then exit 1), "empty1" (leave an empty file under the
+// member's base name, exit 1).
 void unrar(const std::string& bin_dir, const std::string& log);
 
 struct logged_call {
