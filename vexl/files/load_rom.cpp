@@ -11,6 +11,8 @@
 #include "vexl/files/gzip_file.h"
 #include "vexl/files/plain_file.h"
 #include "vexl/files/posix_io.h"
+#include "vexl/files/rar_loader.h"
+#include "vexl/files/sevenzip_loader.h"
 #include "vexl/files/zip_file.h"
 
 namespace {
@@ -28,6 +30,8 @@ const extension_entry by_name[] = {
     {".zip", read_zip_member},
     {".gz", read_gzip_file},
     {".bz2", read_bzip2_file},
+    {".rar", read_rar_member},
+    {".7z", read_7z_member},
 };
 
 // A signature matches when every tested byte was read and equals the
@@ -45,6 +49,9 @@ const content_signature by_content[] = {
     {{0x1F, 0x8B, 0x08, 0x00}, {0xFF, 0xFF, 0xFF, 0xE0}, 4, read_gzip_file},
     // bzip2 with block size 9, then the first byte of a block header
     {{0x42, 0x5A, 0x68, 0x39, 0x31}, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, 5, read_bzip2_file},
+    // "Rar!" 1A 07 00: RAR 1.5 to 4.x (RAR 5 goes on with 01 00)
+    {{0x52, 0x61, 0x72, 0x21, 0x1A, 0x07, 0x00}, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, 7, read_rar_member},
+    {{0x37, 0x7A, 0xBC, 0xAF, 0x27, 0x1C}, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, 6, read_7z_member},
 };
 
 loader loader_by_extension(const std::string& path) {

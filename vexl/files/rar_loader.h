@@ -1,0 +1,16 @@
+// Images inside RAR archives: read in process where the RAR 2.x reader can
+// unpack the member, by the outside "unrar" where it cannot.
+#pragma once
+
+#include <string>
+
+#include "vexl/files/rom_file.h"
+
+// Loads the largest member the size check accepts (the first of equal
+// sizes, never one of size 0); type rar. inner_name is the member's name as
+// stored when the reader unpacked it, with every '\' turned into '/' when
+// "unrar" did. An unpacked member must match the CRC-32 its header stores.
+// Throws file_errors: 4 when no member qualifies (or nothing can be listed),
+// 5 when unpacking fails or gives other bytes than the archive stored, 1, 2,
+// 3 or 5 from reading the file "unrar" extracted.
+rom_file read_rar_member(const std::string& path);
