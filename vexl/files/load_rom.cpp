@@ -12,6 +12,7 @@
 #include "vexl/files/plain_file.h"
 #include "vexl/files/posix_io.h"
 #include "vexl/files/zip_file.h"
+#include "vexl/files/zrk_file.h"
 
 namespace {
 
@@ -28,6 +29,7 @@ const extension_entry by_name[] = {
     {".zip", read_zip_member},
     {".gz", read_gzip_file},
     {".bz2", read_bzip2_file},
+    {".zrk", read_zrk_member},
 };
 
 // A signature matches when every tested byte was read and equals the
@@ -45,6 +47,7 @@ const content_signature by_content[] = {
     {{0x1F, 0x8B, 0x08, 0x00}, {0xFF, 0xFF, 0xFF, 0xE0}, 4, read_gzip_file},
     // bzip2 with block size 9, then the first byte of a block header
     {{0x42, 0x5A, 0x68, 0x39, 0x31}, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, 5, read_bzip2_file},
+    {{'Z', 'R', 'K', 0x00}, {0xFF, 0xFF, 0xFF, 0xFF}, 4, read_zrk_member},
 };
 
 loader loader_by_extension(const std::string& path) {
