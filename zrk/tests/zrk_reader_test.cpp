@@ -76,8 +76,8 @@ const std::vector<test_member> small_members = {
     {"c", {5}, ""},
 };
 
-// Every bit of every byte in the normal build; one bit of each byte where
-// the sanitizer makes each decoder slow.
+// Every bit of every byte in the normal build; one bit of every third byte
+// where the sanitizer makes each decoder slow.
 TEST(ZrkReader, EveryFlippedBitIsRefusedOrHarmless) {
   vexl_test::temp_dir dir;
   const std::string source = dir.file("s.zrk"), damaged = dir.file("d.zrk");
@@ -99,7 +99,7 @@ TEST(ZrkReader, EveryFlippedBitIsRefusedOrHarmless) {
     }
     for (std::size_t i = 0; i < file.size(); ++i) {
       for (int bit = 0; bit < 8; ++bit) {
-        if (sanitized && bit != static_cast<int>(i % 8)) continue;
+        if (sanitized && (i % 3 != 0 || bit != static_cast<int>(i % 8))) continue;
         bytes flipped = file;
         flipped[i] ^= static_cast<unsigned char>(1 << bit);
         vexl_test::write_file(damaged, flipped);

@@ -41,6 +41,7 @@ TEST(ZrkRoundTrip, EveryLevelSolidAndChunked) {
   std::uint32_t total = 0;
   for (const test_member& m : members) total += static_cast<std::uint32_t>(m.data.size());
   std::vector<std::uint32_t> chunks = {0, 0x2000, 10000, total, 0x100000};
+  if (sanitized) chunks = {0, 0x2000, total};
   for (int level = 0; level < 4; ++level) {
     for (std::uint32_t chunk : chunks) {
       std::string what = "level " + std::to_string(level) + " chunk " + std::to_string(chunk);

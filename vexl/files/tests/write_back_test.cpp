@@ -47,11 +47,19 @@ const written_kind kinds[] = {
     {container_type::zrk, "w.zrk", ZRK_ORACLE_TOOL " -t", ZRK_ORACLE_TOOL},
 };
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool sanitized = true;
+#else
+constexpr bool sanitized = false;
+#endif
+
 TEST(WriteBack, TheRealToolsAcceptWhatIsWritten) {
   temp_dir dir;
   for (std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{0x100000 + 512}}) {
     bytes image = make_image(size, 1);
     for (const auto& k : kinds) {
+      // Unoptimised, the LZMA encoder takes seconds per megabyte.
+      if (sanitized && k.type == container_type::zrk && size > 1) continue;
       std::string path = dir.file(k.name);
       write_rom_file(record(path, "some/dir/Game.smc", image, k.type));
       std::string q = shell_quote(path);

@@ -108,7 +108,7 @@ TEST(ZrkFile, AnArchiveThatDoesNotReadIsAnExtractionError) {
 TEST(ZrkFile, AnImageIsWrittenBackAsASolidArchiveOfOneMember) {
   loader_setup setup;
   temp_dir dir;
-  const bytes image = make_image(0x20000 + 512, 8);
+  const bytes image = make_image(0x8000 + 512, 8);
   const bytes old = {'o', 'l', 'd'};
   for (container_type type : {container_type::zrk, container_type::rar, container_type::seven_zip}) {
     const std::string path = dir.file("game.rar");
@@ -122,7 +122,7 @@ TEST(ZrkFile, AnImageIsWrittenBackAsASolidArchiveOfOneMember) {
     EXPECT_EQ(a.chunk_size, 0u);
     ASSERT_EQ(a.blocks.size(), 1u);
     // Level 2: 32 MiB halved while the half still reaches the image.
-    EXPECT_EQ(a.blocks[0][1] << 24 | a.blocks[0][2] << 16 | a.blocks[0][3] << 8 | a.blocks[0][4], 0x40000);
+    EXPECT_EQ(a.blocks[0][1] << 24 | a.blocks[0][2] << 16 | a.blocks[0][3] << 8 | a.blocks[0][4], 0x10000);
     ASSERT_EQ(a.members.size(), 1u);
     EXPECT_EQ(a.members[0].name, "Game (U).smc");
     EXPECT_EQ(a.members[0].comment, "");
