@@ -47,7 +47,8 @@ bool close_checked(int& fd) {
 }  // namespace
 
 input_file::input_file(const char* path) {
-  fd_ = ::open(path, O_RDONLY | O_CLOEXEC);
+  // Without O_NONBLOCK a FIFO would hold the open until a writer came.
+  fd_ = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd_ < 0) throw zrk_errors::cannot_open;
   struct stat st;
   if (fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {

@@ -1,7 +1,6 @@
 #include "vexl/files/write_rom.h"
 
 #include "vexl/files/bzip2_file.h"
-#include "vexl/files/file_errors.h"
 #include "vexl/files/gzip_file.h"
 #include "vexl/files/plain_file.h"
 #include "vexl/files/zip_file.h"

@@ -1,6 +1,8 @@
 // A damaged or hostile archive gives an error, never a wrong image, a hang
 // or a read past a buffer: every bit flipped, every length cut, declared
 // sizes out of bounds, tables that do not fit.
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -168,6 +170,8 @@ TEST(ZrkReader, HeaderAndTrailerChecks) {
 
   EXPECT_EQ(open_error(dir.file("missing.zrk")), 2);
   EXPECT_EQ(open_error(dir.path()), 2);
+  ASSERT_EQ(mkfifo(dir.file("fifo.zrk").c_str(), 0600), 0);
+  EXPECT_EQ(open_error(dir.file("fifo.zrk")), 2);  // at once, not waiting for a writer
   for (std::size_t n : {0, 4, 13}) {
     vexl_test::write_file(path, bytes(good.begin(), good.begin() + n));
     EXPECT_EQ(open_error(path), 3) << n;

@@ -132,6 +132,15 @@ TEST(ZrkProgram, AnImageFrom7ZipThatTakesItsNameBecomesZrkFirst) {
   EXPECT_EQ(r.err, err_with("Renamed game.7z to game.ZRK\nRenamed game.ZRK to " + pinball_name + ".ZRK\n"));
   EXPECT_FALSE(file_exists(dir.file("game.7z")));
   EXPECT_EQ(member_of(dir.file(pinball_name + ".ZRK")), known);
+
+  // A changed image, no renaming asked: written as ZRK, and the extension
+  // follows the content.
+  write_file(dir.file("other.smc"), headed_image(5));
+  sh("cd " + shell_quote(dir.path()) + " && 7za a -bd -y other.7z other.smc > /dev/null");
+  r = run_vexl_in(dir.path(), "-remhead other.7z");
+  EXPECT_EQ(r.err, err_with("Renamed other.7z to other.ZRK\n"));
+  const bytes changed = headed_image(5);
+  EXPECT_EQ(member_of(dir.file("other.ZRK")), bytes(changed.begin() + 512, changed.end()));
 }
 
 }  // namespace
