@@ -70,7 +70,7 @@ bool write_back(std::string& path, std::uint8_t code, container_type loaded_type
     return false;
   }
   const container_type kind = written_kind(current_rom.type);
-  const bool kind_changes = kind != written_kind(loaded_type);
+  const bool kind_changes = kind != loaded_type;
   // A zip that holds more than the image is never turned into a container
   // of one file.
   if (loaded_type == container_type::zip && kind != container_type::zip && zip_other_members(path) > 0) {
@@ -165,6 +165,10 @@ file_outcome process_file(const std::string& original_path) {
       current_rom.type = static_cast<container_type>(options.save_type);
       r = 1;
     }
+    // A RAR or 7-Zip file that takes its database name gets the extension
+    // of a ZRK archive, so it becomes one first.
+    const bool to_zrk_first = written_kind(current_rom.type) != current_rom.type;
+    if (options.rename && first_copy && to_zrk_first) r = 1;
 
     const std::uint8_t code = container_format_code(static_cast<std::uint32_t>(current_rom.type), rom_format_code);
 
@@ -177,8 +181,10 @@ file_outcome process_file(const std::string& original_path) {
                                        : container_format_code(static_cast<std::uint32_t>(loaded_type), rom_format_code);
       if (rename_hook != nullptr) rename_hook(path.c_str(), on_disk);
     } else {
-      if (r == 1) write_back(path, code, loaded_type, loaded_member);
-      if (options.rename && first_copy && rename_hook != nullptr) rename_hook(path.c_str(), code);
+      const bool written = r == 1 && write_back(path, code, loaded_type, loaded_member);
+      // One that could not be made a ZRK archive keeps the name of what it holds.
+      if (options.rename && first_copy && rename_hook != nullptr && (written || !to_zrk_first))
+        rename_hook(path.c_str(), code);
     }
 
     if (options.sort_flags != 0 && !outcome.recognised) sort_into_directories(path.c_str(), code);

@@ -14,6 +14,7 @@
 #include "vexl/files/rar_loader.h"
 #include "vexl/files/sevenzip_loader.h"
 #include "vexl/files/zip_file.h"
+#include "vexl/files/zrk_file.h"
 
 namespace {
 
@@ -30,6 +31,7 @@ const extension_entry by_name[] = {
     {".zip", read_zip_member},
     {".gz", read_gzip_file},
     {".bz2", read_bzip2_file},
+    {".zrk", read_zrk_member},
     {".rar", read_rar_member},
     {".7z", read_7z_member},
 };
@@ -49,6 +51,7 @@ const content_signature by_content[] = {
     {{0x1F, 0x8B, 0x08, 0x00}, {0xFF, 0xFF, 0xFF, 0xE0}, 4, read_gzip_file},
     // bzip2 with block size 9, then the first byte of a block header
     {{0x42, 0x5A, 0x68, 0x39, 0x31}, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, 5, read_bzip2_file},
+    {{'Z', 'R', 'K', 0x00}, {0xFF, 0xFF, 0xFF, 0xFF}, 4, read_zrk_member},
     // "Rar!" 1A 07 00: RAR 1.5 to 4.x (RAR 5 goes on with 01 00)
     {{0x52, 0x61, 0x72, 0x21, 0x1A, 0x07, 0x00}, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, 7, read_rar_member},
     {{0x37, 0x7A, 0xBC, 0xAF, 0x27, 0x1C}, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, 6, read_7z_member},

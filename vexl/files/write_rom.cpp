@@ -1,10 +1,10 @@
 #include "vexl/files/write_rom.h"
 
 #include "vexl/files/bzip2_file.h"
-#include "vexl/files/file_errors.h"
 #include "vexl/files/gzip_file.h"
 #include "vexl/files/plain_file.h"
 #include "vexl/files/zip_file.h"
+#include "vexl/files/zrk_file.h"
 
 void write_rom_file(const rom_file& rom) {
   switch (rom.type) {
@@ -20,9 +20,9 @@ void write_rom_file(const rom_file& rom) {
     case container_type::rar:
     case container_type::seven_zip:
     case container_type::zrk:
-      // These are written back as ZRK archives, and this build has no ZRK
-      // writer yet: refuse rather than put plain bytes where an archive was.
-      throw file_errors::write_failed;
+      // RAR and 7-Zip cannot be written: their images become ZRK archives.
+      write_zrk_file(rom);
+      return;
     default:
       write_plain_file(rom);  // unspecified, uncompressed, and any unknown kind
       return;

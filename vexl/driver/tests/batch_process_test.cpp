@@ -328,6 +328,7 @@ const container_case containers[] = {
     {"game.zip", "zip -q game.zip game.smc readme.nfo && rm game.smc", "unzip -p game.zip game.smc"},
     {"game.smc.gz", "gzip game.smc", "gzip -dc game.smc.gz"},
     {"game.smc.bz2", "bzip2 game.smc", "bzip2 -dc game.smc.bz2"},
+    {"game.zrk", ZRK_ORACLE_TOOL " -c game.zrk game.smc && rm game.smc", ZRK_ORACLE_TOOL " game.zrk"},
 };
 
 TEST(Batch, AChangedImageIsWrittenBackInItsOwnContainer) {
@@ -377,10 +378,11 @@ TEST(Batch, TheSaveTypeAndTheExtensionFollowTheContent) {
                        run_time_line());
   EXPECT_EQ(read_file(dir.file("two.zip")), before);
 
-  // A container this build cannot write is refused per file, never faked.
+  // The same for ZRK.
   r = run_vexl_in(dir.path(), "-savetype zrk -renext x.smc");
-  EXPECT_EQ(r.err, banner + "Error in updating x.smc\n" + run_time_line());
-  EXPECT_EQ(read_file(dir.file("x.smc")), file);
+  EXPECT_EQ(r.err, banner + "Renamed x.smc to x.ZRK\n" + run_time_line());
+  EXPECT_FALSE(file_exists(dir.file("x.smc")));
+  sh("cd " + shell_quote(dir.path()) + " && " + ZRK_ORACLE_TOOL + " x.ZRK | cmp - ref");
 }
 
 TEST(Batch, AReadOnlyImageKeepsItsContentAndItsName) {

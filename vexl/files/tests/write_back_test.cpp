@@ -44,13 +44,22 @@ const written_kind kinds[] = {
     {container_type::zip, "w.zip", "unzip -tq", "unzip -p"},
     {container_type::gzip, "w.gz", "gzip -t", "gzip -dc"},
     {container_type::bzip2, "w.bz2", "bzip2 -t", "bzip2 -dc"},
+    {container_type::zrk, "w.zrk", ZRK_ORACLE_TOOL " -t", ZRK_ORACLE_TOOL},
 };
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool sanitized = true;
+#else
+constexpr bool sanitized = false;
+#endif
 
 TEST(WriteBack, TheRealToolsAcceptWhatIsWritten) {
   temp_dir dir;
   for (std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{0x100000 + 512}}) {
     bytes image = make_image(size, 1);
     for (const auto& k : kinds) {
+      // Unoptimised, the LZMA encoder takes seconds per megabyte.
+      if (sanitized && k.type == container_type::zrk && size > 1) continue;
       std::string path = dir.file(k.name);
       write_rom_file(record(path, "some/dir/Game.smc", image, k.type));
       std::string q = shell_quote(path);
@@ -135,13 +144,14 @@ TEST(WriteBack, KindsAboveTheKnownOnesAreWrittenPlain) {
   sh("bzip2 -t " + shell_quote(dir.file("x.bz2")));
 }
 
-TEST(WriteBack, ArchiveKindsWithoutAWriterAreRefusedAndTheFileKept) {
+TEST(WriteBack, RarAnd7ZipImagesAreWrittenAsZrk) {
   temp_dir dir;
-  bytes old_image = make_image(3000, 8), image = make_image(4000, 9);
-  for (container_type t : {container_type::rar, container_type::seven_zip, container_type::zrk}) {
-    write_file(dir.file("a.rar"), old_image);
-    EXPECT_EQ(error_code([&] { write_rom_file(record(dir.file("a.rar"), "a.smc", image, t)); }), 6);
-    EXPECT_EQ(read_file(dir.file("a.rar")), old_image);
+  bytes image = make_image(4000, 9);
+  for (container_type t : {container_type::rar, container_type::seven_zip}) {
+    write_file(dir.file("a.rar"), make_image(3000, 8));
+    write_rom_file(record(dir.file("a.rar"), "d/a.smc", image, t));
+    sh(ZRK_ORACLE_TOOL " " + shell_quote(dir.file("a.rar")) + " > " + shell_quote(dir.file("out")));
+    EXPECT_EQ(read_file(dir.file("out")), image);
   }
 }
 

@@ -1,0 +1,61 @@
+// The archive files themselves. Input is read at absolute offsets, every
+// read checked for its whole length. Output goes into a new file beside the
+// target, which replaces the target by a rename only once everything was
+// written, flushed and closed: until then any existing file at the target
+// stays whole, and a new file that is not committed is removed.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace ZRK {
+
+class input_file {
+ public:
+  // Throws zrk_errors::cannot_open when path is no readable regular file.
+  explicit input_file(const char* path);
+  ~input_file();
+  input_file(const input_file&) = delete;
+  input_file& operator=(const input_file&) = delete;
+
+  std::uint64_t size() const { return size_; }
+  // True when all `length` bytes at `offset` were read.
+  bool read_at(std::uint64_t offset, void* buffer, std::size_t length) const;
+
+ private:
+  int fd_ = -1;
+  std::uint64_t size_ = 0;
+};
+
+class output_file {
+ public:
+  // Creates the new file in the target's directory (beside the file a
+  // symbolic link points to, so that the link stays), with the target's
+  // permission bits when it exists. Throws zrk_errors::cannot_create.
+  explicit output_file(const char* target);
+  // Removes the new file unless it was committed.
+  ~output_file();
+  output_file(const output_file&) = delete;
+  output_file& operator=(const output_file&) = delete;
+
+  // Both throw zrk_errors::cannot_create on any failure.
+  void write(const void* data, std::size_t length);
+  void write_at(std::uint64_t offset, const void* data, std::size_t length);
+  std::uint64_t position() const { return position_; }
+
+  // Flushes to disk, closes and renames over the target; throws
+  // zrk_errors::cannot_create, and the new file is then removed.
+  void commit();
+  // Closes and removes the new file; the target is left as it was.
+  void discard();
+
+ private:
+  std::string target_;
+  std::string temp_;
+  int fd_ = -1;
+  std::uint64_t position_ = 0;
+  bool committed_ = false;
+};
+
+}  // namespace ZRK

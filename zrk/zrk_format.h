@@ -1,0 +1,113 @@
+// The ZRK archive on disk, shared by the writer and the reader:
+//
+//   header   "ZRK" 0x00 'N', version (1), chunk_size (0 = solid)
+//   blocks   each: length n, n stored bytes (LZMA properties and stream),
+//            CRC-32 of the n stored bytes
+//   table    one entry per member (name 0, comment 0, size, crc32,
+//            dos_date, dos_time), raw or LZMA-compressed behind a 0x00 byte
+//   trailer  the table's length, the file's last four bytes
+//
+// Every integer is unsigned and big-endian. The members' bytes, one after
+// another in table order, form one sequence: a solid archive stores it as
+// one block, a chunked one cuts it into chunk_size pieces.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <string>
+
+namespace ZRK {
+
+// Thrown by value by the writer and the reader.
+enum class zrk_errors : int {
+  cannot_create = 0,  // the archive cannot be created, or a write to it failed
+  no_memory = 1,      // a buffer cannot be allocated
+  cannot_open = 2,    // the archive cannot be opened, or is not open
+  corrupt = 3,        // not a ZRK archive, or its structure or a CRC-32 is wrong
+  bad_version = 4,    // version byte above 1
+  encode_failed = 5,  // the LZMA encoder failed or its output did not fit
+  decode_failed = 6,  // the LZMA decoder failed or produced the wrong length
+  no_member = 7,      // no such member, or the member is empty
+};
+
+constexpr unsigned char zrk_magic[5] = {'Z', 'R', 'K', 0x00, 'N'};
+constexpr unsigned char zrk_version = 1;
+constexpr std::uint32_t header_size = 10;
+constexpr std::uint32_t trailer_size = 4;
+// Length field and CRC-32 around each block's stored bytes.
+constexpr std::uint32_t block_overhead = 8;
+// The LZMA properties in front of every stream, and the one byte (lc 3,
+// lp 0, pb 2) the format uses.
+constexpr std::uint32_t properties_size = 5;
+constexpr unsigned char properties_byte = 0x5D;
+// Name terminator, comment terminator, size, crc32, dos_date, dos_time.
+constexpr std::uint32_t entry_fixed_size = 14;
+// Marker byte and raw length in front of a compressed table.
+constexpr std::uint32_t compressed_table_head = 5;
+
+// What an archive may declare. The writer never goes past these and the
+// reader refuses anything beyond them before allocating or decoding:
+// the members together hold at most the largest ROM image vexl accepts
+// (64 Mbit and a 512-byte copier header), a chunk is no larger than that,
+// the raw file table is at most 1 MiB, and a stored dictionary is at most
+// the largest level's.
+constexpr std::uint32_t max_data_size = 0x800000 + 512;
+constexpr std::uint32_t max_chunk_size = max_data_size;
+constexpr std::uint32_t max_table_size = 0x100000;
+constexpr std::uint32_t max_dictionary = 0x4000000;
+// A solid block of incompressible data comes out slightly larger than the
+// data; this leaves room for that and nothing more.
+constexpr std::uint32_t max_solid_block = max_data_size + max_data_size / 16 + 64;
+
+// The LZMA encoder's settings for one compression level.
+struct zrk_compression_level {
+  std::uint32_t algorithm;
+  std::uint32_t dictionary;
+  std::uint32_t fast_bytes;
+};
+
+// Levels 0..3; only the dictionary ends up in the archive.
+extern const zrk_compression_level compression_levels[4];
+// The file table is compressed with these whatever the level.
+constexpr zrk_compression_level table_compression = {2, 0x1000000, 255};
+
+// One member, as the writer records it and the reader finds it.
+struct zrk_file_entry {
+  std::string name;
+  std::string comment;
+  std::uint32_t size = 0;
+  std::uint32_t crc32 = 0;
+  std::uint16_t dos_date = 0;
+  std::uint16_t dos_time = 0;
+  const unsigned char* data = nullptr;  // not owned
+};
+
+inline void put_u32(unsigned char* out, std::uint32_t v) {
+  out[0] = static_cast<unsigned char>(v >> 24);
+  out[1] = static_cast<unsigned char>(v >> 16);
+  out[2] = static_cast<unsigned char>(v >> 8);
+  out[3] = static_cast<unsigned char>(v);
+}
+
+inline void put_u16(unsigned char* out, std::uint16_t v) {
+  out[0] = static_cast<unsigned char>(v >> 8);
+  out[1] = static_cast<unsigned char>(v);
+}
+
+inline std::uint32_t get_u32(const unsigned char* in) {
+  return std::uint32_t(in[0]) << 24 | std::uint32_t(in[1]) << 16 | std::uint32_t(in[2]) << 8 | in[3];
+}
+
+inline std::uint16_t get_u16(const unsigned char* in) {
+  return static_cast<std::uint16_t>(in[0] << 8 | in[1]);
+}
+
+// MS-DOS date and time of t in local time, 2-second resolution. Times
+// outside the years the fields can hold (1980 to 2107) are stored as the
+// nearest one they can.
+void to_dos_time(std::time_t t, std::uint16_t& dos_date, std::uint16_t& dos_time);
+
+// The time_t of a DOS date and time read as local time.
+std::time_t from_dos_time(std::uint16_t dos_date, std::uint16_t dos_time);
+
+}  // namespace ZRK

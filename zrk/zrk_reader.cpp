@@ -1,0 +1,209 @@
+#include "zrk/zrk_reader.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "vexl/digest/crc32.h"
+#include "zrk/lzma_calls.h"
+#include "zrk/zrk_file_table.h"
+
+namespace ZRK {
+
+namespace {
+
+// Keeps the decoded bytes [skip, skip + keep) at `out` and lets the rest
+// pass, so that one member can come out of a block without a buffer for
+// the whole block.
+class member_window : public ISequentialOutStream {
+ public:
+  member_window(unsigned char* out, std::uint32_t skip, std::uint32_t keep)
+      : out(out), skip(skip), keep(keep) {}
+  bool overflow() override { return false; }
+  std::uint32_t size() override { return count; }
+  int write(const void* buffer, std::uint32_t size, std::uint32_t& processed) override {
+    const unsigned char* from = static_cast<const unsigned char*>(buffer);
+    std::uint64_t start = count, end = std::uint64_t(count) + size;
+    std::uint64_t lo = std::max<std::uint64_t>(start, skip);
+    std::uint64_t hi = std::min<std::uint64_t>(end, std::uint64_t(skip) + keep);
+    if (lo < hi) std::memcpy(out + (lo - skip), from + (lo - start), static_cast<std::size_t>(hi - lo));
+    count += size;
+    processed = size;
+    return 0;
+  }
+
+ private:
+  unsigned char* out;
+  std::uint32_t skip, keep;
+  std::uint32_t count = 0;
+};
+
+// Checks an LZMA stream's properties before the decoder sees them: the one
+// properties byte the format uses, a dictionary no level declares more
+// than; and as no distance reaches back further than the bytes produced,
+// the decoder's window is kept to the output's size.
+void check_properties(unsigned char* stream, std::uint32_t n, std::uint32_t out_size) {
+  if (n < properties_size || stream[0] != properties_byte) throw zrk_errors::corrupt;
+  std::uint32_t dictionary = get_u32(stream + 1);
+  if (dictionary > max_dictionary) throw zrk_errors::corrupt;
+  std::uint32_t window = std::max<std::uint32_t>(out_size, 4096);
+  if (dictionary > window) put_u32(stream + 1, window);
+}
+
+}  // namespace
+
+zrk_reader::zrk_reader(const char* path) {
+  stream.reset(new input_file(path));
+  const std::uint64_t file_size = stream->size();
+  if (file_size < header_size + trailer_size) throw zrk_errors::corrupt;
+  unsigned char header[header_size];
+  if (!stream->read_at(0, header, sizeof header)) throw zrk_errors::corrupt;
+  if (std::memcmp(header, zrk_magic, sizeof zrk_magic) != 0) throw zrk_errors::corrupt;
+  if (header[5] > zrk_version) throw zrk_errors::bad_version;
+  chunk_size = get_u32(header + 6);
+  if (chunk_size > max_chunk_size) throw zrk_errors::corrupt;
+
+  read_file_table(file_size);
+  for (const zrk_file_entry& e : files) {
+    member_at.push_back(total_size);
+    total_size += e.size;  // bounded by the table parser
+  }
+  check_blocks();
+}
+
+zrk_reader::~zrk_reader() = default;
+
+void zrk_reader::read_file_table(std::uint64_t file_size) {
+  unsigned char field[4];
+  if (!stream->read_at(file_size - trailer_size, field, 4)) throw zrk_errors::corrupt;
+  const std::uint32_t length = get_u32(field);
+  // The table lies between the header and the trailer.
+  if (length > file_size - header_size - trailer_size || length > max_table_size) throw zrk_errors::corrupt;
+  table_start = file_size - trailer_size - length;
+  if (length == 0) return;  // an archive without members
+
+  std::vector<unsigned char> stored(length);
+  if (!stream->read_at(table_start, stored.data(), length)) throw zrk_errors::corrupt;
+  if (stored[0] != 0x00) {
+    files = parse_file_table(stored.data(), length);
+    return;
+  }
+  // Compressed: marker, raw length, LZMA stream. It is stored only when
+  // smaller than the raw table, and has no CRC-32 of its own: the parse
+  // of what it decodes to is its check.
+  if (length < compressed_table_head + properties_size) throw zrk_errors::corrupt;
+  const std::uint32_t raw_length = get_u32(stored.data() + 1);
+  if (raw_length > max_table_size) throw zrk_errors::corrupt;
+  unsigned char* lzma = stored.data() + compressed_table_head;
+  const std::uint32_t lzma_length = length - compressed_table_head;
+  check_properties(lzma, lzma_length, raw_length);
+  std::vector<unsigned char> raw(raw_length);
+  if (!lzma_decode_buffer(lzma, lzma_length, raw.data(), raw_length)) throw zrk_errors::decode_failed;
+  files = parse_file_table(raw.data(), raw_length);
+}
+
+// The blocks must fill the space between the header and the table exactly:
+// one for a solid archive, one per chunk of the members' bytes otherwise.
+void zrk_reader::check_blocks() {
+  const std::uint64_t smallest = block_overhead + properties_size;
+  std::uint64_t count = chunk_size == 0 ? 1 : (total_size + chunk_size - 1) / chunk_size;
+  std::uint64_t at = header_size;
+  if (count > (table_start - at) / smallest) throw zrk_errors::corrupt;
+  const std::uint32_t largest = chunk_size == 0 ? max_solid_block : chunk_size;
+  block_at.reserve(static_cast<std::size_t>(count));
+  block_stored.reserve(static_cast<std::size_t>(count));
+  for (std::uint64_t k = 0; k < count; ++k) {
+    unsigned char field[4];
+    if (table_start - at < smallest || !stream->read_at(at, field, 4)) throw zrk_errors::corrupt;
+    const std::uint32_t n = get_u32(field);
+    if (n < properties_size || n > largest || n > table_start - at - block_overhead) throw zrk_errors::corrupt;
+    block_at.push_back(at + 4);
+    block_stored.push_back(n);
+    at += block_overhead + n;
+  }
+  if (at != table_start) throw zrk_errors::corrupt;
+}
+
+std::uint32_t zrk_reader::block_length(std::size_t k) const {
+  if (chunk_size == 0) return static_cast<std::uint32_t>(total_size);
+  std::uint64_t start = std::uint64_t(k) * chunk_size;
+  return static_cast<std::uint32_t>(std::min<std::uint64_t>(chunk_size, total_size - start));
+}
+
+void zrk_reader::decode_block(std::size_t k, std::uint32_t skip, std::uint32_t keep, unsigned char* out) {
+  const std::uint32_t n = block_stored[k];
+  std::unique_ptr<unsigned char[]> block(new (std::nothrow) unsigned char[n]);
+  if (!block) throw zrk_errors::no_memory;
+  unsigned char field[4];
+  if (!stream->read_at(block_at[k], block.get(), n) || !stream->read_at(block_at[k] + n, field, 4))
+    throw zrk_errors::corrupt;
+  if (crc32_of(block.get(), n, 0xFFFFFFFF) != get_u32(field)) throw zrk_errors::corrupt;
+  // The whole block is decoded: a stream stopped short may overrun its
+  // stop by the rest of a match.
+  const std::uint32_t length = block_length(k);
+  check_properties(block.get(), n, length);
+  ISequentialInStream_Array input(block.get(), n);
+  member_window output(out, skip, keep);
+  if (!lzma_decode_stream(input, n, output, length)) throw zrk_errors::decode_failed;
+}
+
+void zrk_reader::check_member(std::size_t index, const unsigned char* data) const {
+  // An empty member has the CRC-32 0: a size damaged to 0 shows here too.
+  const zrk_file_entry& e = files[index];
+  std::uint32_t crc = e.size == 0 ? 0 : crc32_of(data, e.size, 0xFFFFFFFF);
+  if (crc != e.crc32) throw zrk_errors::corrupt;
+}
+
+std::vector<zrk_file_info> zrk_reader::get_files() const {
+  std::vector<zrk_file_info> list;
+  list.reserve(files.size());
+  for (const zrk_file_entry& e : files) {
+    zrk_file_info info;
+    info.name = e.name;
+    info.comment = e.comment;
+    info.size = e.size;
+    info.crc32 = e.crc32;
+    info.time = from_dos_time(e.dos_date, e.dos_time);
+    list.push_back(std::move(info));
+  }
+  return list;
+}
+
+void zrk_reader::extract_file(std::size_t index, unsigned char* dest) {
+  if (index >= files.size() || files[index].size == 0) throw zrk_errors::no_member;
+  const std::uint32_t offset = static_cast<std::uint32_t>(member_at[index]);
+  const std::uint32_t size = files[index].size;
+  if (chunk_size == 0) {
+    decode_block(0, offset, size, dest);
+  } else {
+    // Only the blocks that hold the member are read.
+    std::size_t k = offset / chunk_size;
+    std::uint32_t inner = offset % chunk_size;
+    for (std::uint32_t copied = 0; copied < size; ++k, inner = 0) {
+      std::uint32_t m = std::min(size - copied, block_length(k) - inner);
+      decode_block(k, inner, m, dest + copied);
+      copied += m;
+    }
+  }
+  check_member(index, dest);
+}
+
+void zrk_reader::extract_file(const std::string& name, unsigned char* dest) {
+  for (std::size_t i = 0; i < files.size(); ++i)
+    if (files[i].name == name) return extract_file(i, dest);
+  throw zrk_errors::no_member;
+}
+
+std::vector<unsigned char*> zrk_reader::extract_all(unsigned char* dest) {
+  for (std::size_t k = 0; k < block_at.size(); ++k)
+    decode_block(k, 0, block_length(k), dest + std::uint64_t(k) * chunk_size);
+  std::vector<unsigned char*> members;
+  members.reserve(files.size());
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    check_member(i, dest + member_at[i]);
+    members.push_back(dest + member_at[i]);
+  }
+  return members;
+}
+
+}  // namespace ZRK
