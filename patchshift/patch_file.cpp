@@ -23,30 +23,28 @@ constexpr std::size_t largest_patch = std::size_t(64) << 20;
 
 enum class read_outcome { complete, failed, too_large };
 
-// Reads the whole file, but never more than largest_patch + 1 bytes.
+// Reads the whole file, but never more than largest_patch + 1 bytes. The
+// room is set aside first, so the buffer never moves while it fills.
 read_outcome read_bounded(int fd, std::vector<unsigned char>& data) {
   struct stat st;
-  std::size_t room = 65536;
+  std::size_t room = largest_patch + 1;  // a pipe or device tells no size
   if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
     if (static_cast<std::uint64_t>(st.st_size) > largest_patch) return read_outcome::too_large;
     room = static_cast<std::size_t>(st.st_size) + 1;  // one more to see the end
   }
-  std::size_t have = 0;
+  data.reserve(room);
+  unsigned char chunk[65536];
   for (;;) {
-    if (have == data.size()) {
-      if (have > largest_patch) return read_outcome::too_large;
-      data.resize(std::min(largest_patch + 1, std::max(room, have * 2)));
-    }
-    const ssize_t got = read(fd, data.data() + have, data.size() - have);
-    if (got == 0) break;
+    const std::size_t want = std::min(sizeof chunk, largest_patch + 1 - data.size());
+    const ssize_t got = read(fd, chunk, want);
+    if (got == 0) return read_outcome::complete;
     if (got < 0) {
       if (errno == EINTR) continue;
       return read_outcome::failed;
     }
-    have += static_cast<std::size_t>(got);
+    data.insert(data.end(), chunk, chunk + got);
+    if (data.size() > largest_patch) return read_outcome::too_large;
   }
-  data.resize(have);
-  return read_outcome::complete;
 }
 
 bool write_all(int fd, const std::vector<unsigned char>& data) {
