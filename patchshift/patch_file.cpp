@@ -5,8 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
@@ -15,16 +17,33 @@
 namespace patchshift {
 namespace {
 
-bool read_all(int fd, std::vector<unsigned char>& data) {
+// An IPS patch addresses at most 16 MiB; one several times that size is
+// no patch, and /dev/zero must not fill the memory.
+constexpr std::size_t largest_patch = std::size_t(64) << 20;
+
+enum class read_outcome { complete, failed, too_large };
+
+// Reads the whole file, but never more than largest_patch + 1 bytes. The
+// room is set aside first, so the buffer never moves while it fills.
+read_outcome read_bounded(int fd, std::vector<unsigned char>& data) {
+  struct stat st;
+  std::size_t room = largest_patch + 1;  // a pipe or device tells no size
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    if (static_cast<std::uint64_t>(st.st_size) > largest_patch) return read_outcome::too_large;
+    room = static_cast<std::size_t>(st.st_size) + 1;  // one more to see the end
+  }
+  data.reserve(room);
   unsigned char chunk[65536];
   for (;;) {
-    const ssize_t got = read(fd, chunk, sizeof chunk);
-    if (got == 0) return true;
+    const std::size_t want = std::min(sizeof chunk, largest_patch + 1 - data.size());
+    const ssize_t got = read(fd, chunk, want);
+    if (got == 0) return read_outcome::complete;
     if (got < 0) {
       if (errno == EINTR) continue;
-      return false;
+      return read_outcome::failed;
     }
     data.insert(data.end(), chunk, chunk + got);
+    if (data.size() > largest_patch) return read_outcome::too_large;
   }
 }
 
@@ -55,12 +74,18 @@ int read_patch(const std::string& path, ips_patch& patch) {
     return 1;
   }
   patch.bytes.clear();
-  const bool complete = read_all(fd, patch.bytes);
+  const read_outcome outcome = read_bounded(fd, patch.bytes);
   const int error = errno;
   close(fd);
-  if (!complete) {
+  if (outcome == read_outcome::failed) {
     std::cerr << "Could not read " << path << ": " << std::strerror(error) << std::endl;
     return 1;
+  }
+  if (outcome == read_outcome::too_large) {
+    patch.bytes = std::vector<unsigned char>();
+    std::cerr << "Damaged IPS patch (larger than " << (largest_patch >> 20)
+              << " MiB, more than any IPS patch holds), left unchanged: " << path << std::endl;
+    return 3;
   }
 
   std::string problem;
@@ -95,6 +120,14 @@ int write_patch(const std::string& path, const ips_patch& patch) {
     std::cerr << "Could not open " << path << std::endl;
     return 1;
   }
+  // The patch is replaced rather than written over, but only when the user
+  // could write it: a read-only patch, or another user's, stays as it is.
+  const int writable = open(resolved, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (writable < 0) {
+    std::cerr << "Could not open " << path << std::endl;
+    return 1;
+  }
+  close(writable);
   std::vector<char> dir_copy(resolved, resolved + std::strlen(resolved) + 1);
   std::vector<char> name_copy(dir_copy);
   const std::string target = resolved;

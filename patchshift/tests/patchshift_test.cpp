@@ -311,6 +311,77 @@ TEST(Patchshift, UnreadableFileOrUnwritableFolderLeavesThePatchAlone) {
   EXPECT_EQ(entries(s.work), std::set<std::string>{"game.ips"});
 }
 
+// A patch the user may not write is left alone, though the folder would
+// let a new file take its place: the counts are printed, then the message.
+TEST(Patchshift, PatchTheUserCannotWriteIsLeftByteForByte) {
+  const std::string nobody = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+  const struct {
+    const char* what;
+    unsigned owner;
+    mode_t mode;
+  } cases[] = {
+      {"read-only, the user's own", 65534, 0444},
+      {"another user's", 0, 0644},
+      {"another user's, through a link", 0, 0644},
+  };
+  const bytes patch = ips({data(0x100, 4)});
+  for (const auto& c : cases) {
+    scratch s;
+    ASSERT_EQ(chmod(s.work.c_str(), 0777), 0);  // a new file could be made here
+    write_file(s.patch, patch);
+    ASSERT_EQ(chown(s.patch.c_str(), c.owner, c.owner), 0);
+    ASSERT_EQ(chmod(s.patch.c_str(), c.mode), 0);
+    std::set<std::string> names = {"game.ips"};
+    std::string named = s.patch;
+    if (std::string(c.what).find("link") != std::string::npos) {
+      ASSERT_EQ(symlink("game.ips", (s.work + "/link.ips").c_str()), 0);
+      names.insert("link.ips");
+      named = "link.ips";
+    }
+    s.run({"-add", named}, nobody);
+    EXPECT_EQ(s.status, 0) << c.what;
+    EXPECT_EQ(s.out, counts(1, 0)) << c.what;
+    EXPECT_EQ(s.err, "Could not open " + named + "\n") << c.what;
+    EXPECT_EQ(read_file(s.patch), patch) << c.what;
+    struct stat st;
+    ASSERT_EQ(stat(s.patch.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, c.owner) << c.what;
+    EXPECT_EQ(st.st_mode & 07777, c.mode) << c.what;
+    EXPECT_EQ(entries(s.work), names) << c.what;
+  }
+}
+
+// Reading stops at a bound no IPS patch comes near: an endless device or a
+// huge file is a damaged patch, and nothing is written.
+TEST(Patchshift, AnEndlessOrHugeFileIsADamagedPatch) {
+  scratch s;
+  s.run({"-add", "/dev/zero"});
+  EXPECT_EQ(s.status, 0);
+  EXPECT_EQ(s.out, banner);
+  EXPECT_EQ(s.err, "Damaged IPS patch (larger than 64 MiB, more than any IPS patch holds), left unchanged: /dev/zero\n");
+
+  // A patch that begins well, made huge with a hole (no disk used).
+  const bytes start = ips({data(0x100, 4)});
+  write_file(s.patch, start);
+  ASSERT_EQ(truncate(s.patch.c_str(), (off_t{64} << 20) + 1), 0);
+  s.shift("-rem");
+  EXPECT_EQ(s.out, banner);
+  EXPECT_EQ(s.err, "Damaged IPS patch (larger than 64 MiB, more than any IPS patch holds), left unchanged: " + s.patch +
+                       "\n");
+  struct stat st;
+  ASSERT_EQ(stat(s.patch.c_str(), &st), 0);
+  EXPECT_EQ(st.st_size, (off_t{64} << 20) + 1);
+  ASSERT_EQ(truncate(s.patch.c_str(), static_cast<off_t>(start.size())), 0);
+  EXPECT_EQ(read_file(s.patch), start);
+  EXPECT_EQ(entries(s.work), std::set<std::string>{"game.ips"});
+
+  // Exactly at the bound it is read; what follows "EOF" is dropped.
+  ASSERT_EQ(truncate(s.patch.c_str(), off_t{64} << 20), 0);
+  s.shift("-add");
+  EXPECT_EQ(s.err, "");
+  EXPECT_EQ(read_file(s.patch), ips({data(0x300, 4)}));
+}
+
 TEST(Patchshift, ReplacedPatchKeepsItsModeOwnerAndLinks) {
   scratch s;
   write_file(s.patch, ips({data(0x100, 4)}));

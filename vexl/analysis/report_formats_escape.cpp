@@ -130,6 +130,9 @@ std::string xml_attribute(std::string_view text) { return xml_escaped(text, xml_
 std::string csv_field(std::string_view text) {
   std::string out;
   out.reserve(text.size() + 2);
+  // A spreadsheet would run such a cell as a formula: the apostrophe makes
+  // it plain text there.
+  if (!text.empty() && std::string_view("=+-@\t\r").find(text[0]) != std::string_view::npos) out += '\'';
   for (const char c : text) {
     if (c == '"') out += '"';
     out += c;

@@ -24,7 +24,9 @@ std::string xml_text(std::string_view text);
 std::string xml_attribute(std::string_view text);
 
 // The inside of a double-quoted CSV field: every double quote doubled.
-// Commas, line ends and other bytes need nothing inside the quotes.
+// Commas, line ends and other bytes need nothing inside the quotes. A text
+// that begins with '=', '+', '-', '@', a tab or a carriage return is led by
+// an apostrophe, so that a spreadsheet does not take it for a formula.
 std::string csv_field(std::string_view text);
 
 // In html_text, xml_text and xml_attribute, what is not text becomes the

@@ -25,11 +25,11 @@ int run_merge_mode(int argc, char* argv[], std::ostream& out) {
       out << given << " is not a properly formated name for merging.\n"
           << "The filename should end in .1 or .a for merge to work correctly." << std::endl;
       return exit_unexpected;
-    case merge_first_missing:
-      out << given << " could not be opened." << std::endl;
+    case merge_part_unreadable:
+      out << name << " could not be opened." << std::endl;
       return exit_output_failed;
-    case merge_first_too_large:
-      out << given << " is too large to be part of a split ROM." << std::endl;
+    case merge_part_too_large:
+      out << name << " is too large to be part of a split ROM." << std::endl;
       return exit_unexpected;
     case merge_not_written:
       out << "The merged file could not be written." << std::endl;

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <memory>
 
@@ -20,14 +21,18 @@ bool is_first_part_name(const std::string& name) {
   return tail == ".1" || tail == ".a" || tail == ".A";
 }
 
-enum class part_read { done, unreadable, too_large };
+enum class part_read { done, missing, unreadable, too_large };
 
 // Appends the part's bytes (without a copier header) to the buffer at
 // total, never reading more than the size it had when it was measured, nor
-// beyond the buffer.
+// beyond the buffer. Only a part that is not there at all is missing; a
+// link to nothing is there, and unreadable.
 part_read append_part(const std::string& name, unsigned char* buffer, std::uint32_t capacity, std::uint32_t& total) {
   struct stat status;
-  if (::stat(name.c_str(), &status) != 0) return part_read::unreadable;
+  if (::stat(name.c_str(), &status) != 0) {
+    struct stat link;
+    return errno == ENOENT && ::lstat(name.c_str(), &link) != 0 ? part_read::missing : part_read::unreadable;
+  }
   const auto size = static_cast<std::uint64_t>(status.st_size);
   if (size > capacity - total) return part_read::too_large;
   unique_fd part(open_for_reading(name));
@@ -38,9 +43,10 @@ part_read append_part(const std::string& name, unsigned char* buffer, std::uint3
   std::size_t got = 0;
   if (skip > 0 && (!read_fully(part.get(), header, copier_header_size, got) || got < copier_header_size))
     return part_read::unreadable;
-  // A directory opens but does not read: it counts as unreadable.
-  if (!read_fully(part.get(), buffer + total, static_cast<std::size_t>(size - skip), got))
-    return part_read::unreadable;
+  // A directory opens but does not read: it counts as unreadable. So does a
+  // part that ends before its measured size.
+  const auto length = static_cast<std::size_t>(size - skip);
+  if (!read_fully(part.get(), buffer + total, length, got) || got != length) return part_read::unreadable;
   total += static_cast<std::uint32_t>(got);
   return part_read::done;
 }
@@ -53,16 +59,15 @@ merge_result merge_split_rom(std::string& name) {
   const std::uint32_t capacity = max_rom_size + copier_header_size;
   const std::unique_ptr<unsigned char[]> buffer(new unsigned char[capacity]);
   std::uint32_t total = 0;
-  for (;;) {
+  for (bool first = true;; first = false) {
     const part_read read = append_part(name, buffer.get(), capacity, total);
-    if (read == part_read::too_large) {
-      if (total == 0) return merge_first_too_large;
-      break;  // this part and the later ones are left out
+    if (read == part_read::missing) {
+      if (first) return merge_part_unreadable;
+      break;  // the sequence ends at the first name that is not there
     }
-    if (read == part_read::unreadable) {
-      if (total == 0) return merge_first_missing;
-      break;
-    }
+    // Any other failure leaves `name` at the part that failed.
+    if (read == part_read::too_large) return merge_part_too_large;
+    if (read == part_read::unreadable) return merge_part_unreadable;
     // A name cannot carry the code after 0xFF: the parts end here.
     if (static_cast<unsigned char>(name.back()) == 0xFF) break;
     name.back() = static_cast<char>(name.back() + 1);

@@ -79,8 +79,7 @@ std::optional<int> run_guarded_one_shot(int argc, char* argv[]) {
   if (argc < 2) return std::nullopt;
   if (std::strcmp(argv[1], "-merge") == 0) return run_merge_mode(argc, argv, std::cout);
   if (std::strcmp(argv[1], "-genset") == 0) {
-    generate_test_set();  // quiet even when it stops early
-    return exit_ok;
+    return generate_test_set(std::cerr) == 0 ? exit_ok : exit_output_failed;
   }
   return std::nullopt;
 }

@@ -127,7 +127,11 @@ bool rename_zip_member(std::string& path, bool image_changed, container_type loa
   } else if (!write_back(path, 12, loaded_type, loaded_member)) {
     return false;
   }
-  if (options.save_renames) write_saveren_line(old_member, member);
+  if (options.save_renames) {
+    // The member's saves lie beside the archive.
+    const std::string folder = path.substr(0, path.rfind('/') + 1);
+    write_saveren_line(folder + base_name(old_member.c_str()), folder + member);
+  }
   return true;
 }
 

@@ -6,10 +6,15 @@
 
 // Appends the line that renames old_path's stem family to new_path's stem
 // (both taken from the file names alone) to the open script, when the two
-// stems differ. Nothing happens without an open script.
+// stems differ. The line works in old_path's folder, where the saves of the
+// ROM lie, named as seen from the folder of the script (the one the run
+// started in, also during the -r walk). Nothing happens without an open
+// script.
 void write_saveren_line(const std::string& old_path, const std::string& new_path);
 
 // The script line for two stems: stemswap and the two stems, each followed
 // by '.' in double quotes, with '"', '\', '$' and '`' escaped and a stem that
 // begins with '-' led by "./", so that sh passes each as one plain argument.
-std::string saveren_line(const std::string& old_stem, const std::string& new_stem);
+// With a folder other than "" or "." the line runs in a subshell that first
+// changes to that folder, quoted the same way.
+std::string saveren_line(const std::string& old_stem, const std::string& new_stem, const std::string& folder = "");

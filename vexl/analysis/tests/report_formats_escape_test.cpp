@@ -71,6 +71,19 @@ TEST(ReportEscape, CsvDoublesQuotesOnly) {
   for (const auto& c : cases) EXPECT_EQ(csv_field(c.in), c.out) << c.in;
 }
 
+// The starts that spreadsheets take for a formula, and their neighbours.
+TEST(ReportEscape, CsvLeadsAFormulaStartWithAnApostrophe) {
+  const struct {
+    std::string in, out;
+  } cases[] = {
+      {"=1+2", "'=1+2"},       {"+1", "'+1"},           {"-x.smc", "'-x.smc"},  {"@SUM(A1)", "'@SUM(A1)"},
+      {"\tx", "'\tx"},         {"\rx", "'\rx"},           {"=\"a\"", "'=\"\"a\"\""}, {"=", "'="},
+      {"a=b", "a=b"},          {" =1", " =1"},          {"'=1", "'=1"},         {"\n=1", "\n=1"},
+      {std::string("\0=", 2), std::string("\0=", 2)},
+  };
+  for (const auto& c : cases) EXPECT_EQ(csv_field(c.in), c.out) << c.in;
+}
+
 // Any single byte: the HTML text is printable ASCII (or tab, line feed,
 // carriage return); the XML text is the byte itself, an entity or U+FFFD.
 TEST(ReportEscape, EveryByteValueAlone) {

@@ -20,22 +20,26 @@ namespace {
 
 using vexl_test::shell_quote;
 
-const char* const banner = "VEXL v3.4 - Quarn's SNES ROM Tools\n\n";
+const std::string banner = "VEXL v3.4 - Quarn's SNES ROM Tools\n\n";
 
 struct run_result {
   int status;
   std::string out, err;
 };
 
-// Runs `vexl -genset` with `dir` as its current directory; prefix goes in
-// front of the program (to switch users).
-run_result run_genset(const std::string& dir, const std::string& prefix = "") {
+// Runs `vexl -genset` with `dir` as its current directory. limits are shell
+// commands run before it (a file size limit), user a program that runs it
+// (to switch users). Standard error goes through a pipe, which no file size
+// limit stops.
+run_result run_genset(const std::string& dir, const std::string& limits = "", const std::string& user = "") {
   vexl_test::temp_dir outputs;
-  const int status = vexl_test::run_shell("cd " + shell_quote(dir) + " && " + prefix + shell_quote(VEXL_PROGRAM) +
-                                          " -genset >" + outputs.file("out") + " 2>" + outputs.file("err") +
-                                          " </dev/null");
+  vexl_test::run_shell("{ (cd " + shell_quote(dir) + " && " + limits + " exec " + user + shell_quote(VEXL_PROGRAM) +
+                       " -genset </dev/null) 2>&1 >" + outputs.file("out") + "; echo $? >" +
+                       outputs.file("status") + "; } | cat >" + outputs.file("err"));
   const auto out = vexl_test::read_file(outputs.file("out")), err = vexl_test::read_file(outputs.file("err"));
-  return {status, std::string(out.begin(), out.end()), std::string(err.begin(), err.end())};
+  const auto status = vexl_test::read_file(outputs.file("status"));
+  return {std::atoi(std::string(status.begin(), status.end()).c_str()), std::string(out.begin(), out.end()),
+          std::string(err.begin(), err.end())};
 }
 
 std::vector<std::string> entries(const std::string& dir) {
@@ -99,34 +103,50 @@ TEST(TestSetProgram, WritesOneBzip2FilePerRecordWhoseCrcIsItsName) {
   EXPECT_EQ(pclose(pipe), 0);
 }
 
-TEST(TestSetProgram, StopsQuietlyAtTheFirstFileItCannotWrite) {
+// One line per file that could not be written, so that a partial set
+// never passes for a whole one.
+std::string failure_lines(const std::vector<std::string>& names) {
+  std::string lines;
+  for (const std::string& name : names) lines += "Error in creating " + name + "\n";
+  return lines;
+}
+
+TEST(TestSetProgram, AFileThatCannotBeWrittenIsNamedAndTheOthersAreWritten) {
   vexl_test::temp_dir dir;
   // A directory in the way of the tenth file.
   const std::string blocked = name_of(rom_db[10].crc32);
   ASSERT_EQ(mkdir(dir.file(blocked).c_str(), 0755), 0);
 
   const auto r = run_genset(dir.path());
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, banner);
-  auto expected = names_up_to(9);
-  expected.push_back(blocked);
-  std::sort(expected.begin(), expected.end());
-  EXPECT_EQ(entries(dir.path()), expected);  // the nine before it, no scratch files
+  EXPECT_EQ(r.err, banner + failure_lines({blocked}));
+  EXPECT_EQ(entries(dir.path()), names_up_to(rom_db_count - 1));  // no scratch files
   EXPECT_TRUE(entries(dir.file(blocked)).empty());
 }
 
+// A disk that takes no more bytes: every file is named, none is left
+// behind, not even a scratch file.
+TEST(TestSetProgram, AFullDiskNamesEveryFileAndFails) {
+  vexl_test::temp_dir dir;
+  const auto r = run_genset(dir.path(), "trap '' XFSZ; ulimit -f 0;");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out, "");
+  EXPECT_TRUE(r.err == banner + failure_lines(names_up_to(rom_db_count - 1))) << r.err.substr(0, 300);
+  EXPECT_TRUE(entries(dir.path()).empty());
+}
+
 // Root may write anywhere, so the unwritable directory needs another user.
-TEST(TestSetProgram, UnwritableDirectoryGetsNothingAndTheRunStillSucceeds) {
+TEST(TestSetProgram, UnwritableDirectoryGetsNothingAndTheRunFails) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to switch users";
   const std::string nobody = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
   if (vexl_test::run_shell(nobody + "test -x " + shell_quote(VEXL_PROGRAM)) != 0)
     GTEST_SKIP() << "the program is not reachable by the unprivileged user";
   vexl_test::temp_dir dir;  // owned by root, mode 0755
-  const auto r = run_genset(dir.path(), nobody);
-  EXPECT_EQ(r.status, 0);
+  const auto r = run_genset(dir.path(), "", nobody);
+  EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, banner);
+  EXPECT_TRUE(r.err == banner + failure_lines(names_up_to(rom_db_count - 1))) << r.err.substr(0, 300);
   EXPECT_TRUE(entries(dir.path()).empty());
 }
 

@@ -281,6 +281,60 @@ TEST(Batch, MarkupAndCsvReportsCoverTheWholeRun) {
       << csv;
 }
 
+// A file or internal name that a spreadsheet would run as a formula goes
+// into the CSV report led by an apostrophe; the report still parses, and
+// every other value stays as it is.
+TEST(Batch, CsvCellsThatASpreadsheetWouldRunAreLedByAnApostrophe) {
+  const struct {
+    const char* file;
+    const char* internal;
+    const char* file_cell;
+    const char* internal_cell;  // before the blanks that pad it to 21
+  } cases[] = {
+      {"=1+2.smc", "=HYPERLINK(1)", "'=1+2.smc", "'=HYPERLINK(1)"},
+      {"+cmd.smc", "+1", "'+cmd.smc", "'+1"},
+      {"-x.smc", "-2+3", "'-x.smc", "'-2+3"},
+      {"@SUM(A1).smc", "@A1", "'@SUM(A1).smc", "'@A1"},
+      {"\tTab.smc", "PLAIN", "'\tTab.smc", "PLAIN"},
+      {"\rCR.smc", "PLAIN", "'\rCR.smc", "PLAIN"},
+      {"a=b.smc", "A=B -C", "a=b.smc", "A=B -C"},
+      {"'quoted.smc", "'Q", "'quoted.smc", "'Q"},
+  };
+  temp_dir dir;
+  sh("mkdir " + shell_quote(dir.file("roms")));
+  std::string expected;  // file cell, internal cell: one pair a line for the script
+  std::uint32_t seed = 1;
+  for (const auto& c : cases) {
+    vexl_test::synthetic_rom rom;
+    rom.size = 0x40000;
+    rom.seed = seed++;
+    rom.name = c.internal;
+    write_file(dir.file(std::string("roms/") + c.file), vexl_test::build_image(rom));
+    expected += std::string(c.file_cell) + '\0' + c.internal_cell + '\0';
+  }
+  write_file(dir.file("expected"), bytes(expected.begin(), expected.end()));
+  const run_result r = run_vexl_in(dir.path(), "-infocsv -r roms");
+  ASSERT_EQ(r.status, 0) << r.err;
+  write_file(dir.file("report.csv"), bytes(r.out.begin(), r.out.end()));
+  write_file(dir.file("check.py"), [] {
+    const std::string script =
+        "import csv, sys\n"
+        "rows = [r for r in csv.reader(open(sys.argv[1], newline='')) if r]\n"
+        "cells = open(sys.argv[2], 'rb').read().decode().split('\\0')[:-1]\n"
+        "want = {cells[i]: cells[i + 1] for i in range(0, len(cells), 2)}\n"
+        "assert all(len(r) == len(rows[0]) for r in rows), 'columns'\n"
+        "got = {r[0]: r[1].rstrip(' ') for r in rows[1:]}\n"
+        "assert got == want, (got, want)\n"
+        "assert all(len(r[1]) == 22 if r[1].startswith(\"'\") and r[0] != \"'quoted.smc\" else len(r[1]) == 21 "
+        "for r in rows[1:]), 'padding'\n";
+    return bytes(script.begin(), script.end());
+  }());
+  EXPECT_EQ(vexl_test::run_shell("python3 " + shell_quote(dir.file("check.py")) + " " + shell_quote(dir.file("report.csv")) +
+                                 " " + shell_quote(dir.file("expected")) + " 2>" + shell_quote(dir.file("py.err"))),
+            0)
+      << text_of(dir.file("py.err")) << r.out;
+}
+
 TEST(Batch, ListRunsWriteTheListFileQuietly) {
   temp_dir dir;
   write_file(dir.file("a.smc"), recognised_image(100));

@@ -3,6 +3,7 @@
 // status it ends with.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <string>
@@ -92,23 +93,70 @@ TEST(MergeProgram, LetteredPartsAreReadInOrderUntilOneIsMissing) {
   }
 }
 
-TEST(MergeProgram, APartThatWouldOverflowTheBufferEndsTheMerge) {
+TEST(MergeProgram, APartThatJustFitsIsTaken) {
   temp_dir dir;
   const bytes first = random_bytes(0x400000, 1);
   write_file(dir.file("game.1"), first);
-  write_file(dir.file("game.2"), random_bytes(buffer_size - 0x400000 + 1, 2));
-  write_file(dir.file("game.3"), random_bytes(0x100, 3));
-  const run_result r = run_vexl(dir, "-merge game.1");
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, "Merge Completed.\n");
-  EXPECT_TRUE(read_file(dir.file("game.SFC")) == first);
-
-  // A part that just fits is taken; this one is 2 MB behind a copier
-  // header, which leaves room for the next part.
+  // 2 MB behind a copier header, which leaves room for the next part.
   const bytes second = random_bytes(0x200000, 2);
   write_file(dir.file("game.2"), with_header(second, 4));
+  write_file(dir.file("game.3"), random_bytes(0x100, 3));
   EXPECT_EQ(run_vexl(dir, "-merge game.1").status, 0);
   EXPECT_TRUE(read_file(dir.file("game.SFC")) == concat({first, second, random_bytes(0x100, 3)}));
+}
+
+// Only a part that is not there ends the sequence. A later part that is
+// there but cannot be used fails the merge: its name is printed, the status
+// is not 0, and no merged file is written (one already there stays).
+TEST(MergeProgram, ALaterPartThatCannotBeUsedFailsTheWholeMerge) {
+  const std::string nobody = "setpriv --reuid=65534 --regid=65534 --clear-groups";
+  struct case_ {
+    const char* what;
+    void (*plant)(const temp_dir&);  // puts game.3 in place
+    const char* prefix;
+    const char* out;
+    int status;
+  };
+  const case_ cases[] = {
+      {"too large for what is left",
+       [](const temp_dir& d) { write_file(d.file("game.3"), random_bytes(buffer_size - 0x10000 + 1, 3)); }, "",
+       "game.3 is too large to be part of a split ROM.\n", 5},
+      {"a directory", [](const temp_dir& d) { ASSERT_EQ(mkdir(d.file("game.3").c_str(), 0755), 0); }, "",
+       "game.3 could not be opened.\n", 2},
+      {"a link to nothing", [](const temp_dir& d) { ASSERT_EQ(symlink("gone", d.file("game.3").c_str()), 0); }, "",
+       "game.3 could not be opened.\n", 2},
+      {"not readable by the user",
+       [](const temp_dir& d) {
+         write_file(d.file("game.3"), random_bytes(0x8000, 3));
+         ASSERT_EQ(chmod(d.file("game.3").c_str(), 0600), 0);
+       },
+       nobody.c_str(), "game.3 could not be opened.\n", 2},
+  };
+  for (const case_& c : cases) {
+    temp_dir dir;
+    // The user must reach and write the folder, and read the first parts.
+    ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
+    write_file(dir.file("game.1"), random_bytes(0x8000, 1));
+    write_file(dir.file("game.2"), random_bytes(0x8000, 2));
+    write_file(dir.file("game.4"), random_bytes(0x8000, 4));
+    const bytes old = random_bytes(0x1000, 9);
+    write_file(dir.file("game.SFC"), old);
+    c.plant(dir);
+    const run_result r = run_vexl(dir, "-merge game.1", c.prefix);
+    EXPECT_EQ(r.status, c.status) << c.what;
+    EXPECT_EQ(r.out, c.out) << c.what;
+    EXPECT_EQ(r.err, banner) << c.what;
+    EXPECT_TRUE(read_file(dir.file("game.SFC")) == old) << c.what;
+    EXPECT_EQ(run_shell("test -z \"$(ls -A " + shell_quote(dir.path()) +
+                        " | grep -v -x -e game.1 -e game.2 -e game.3 -e game.4 -e game.SFC)\""),
+              0)
+        << c.what << ": a temporary file was left behind";
+
+    // Without a merged file before, none is made.
+    ASSERT_EQ(unlink(dir.file("game.SFC").c_str()), 0);
+    EXPECT_EQ(run_vexl(dir, "-merge game.1", c.prefix).status, c.status) << c.what;
+    EXPECT_FALSE(file_exists(dir.file("game.SFC"))) << c.what;
+  }
 }
 
 TEST(MergeProgram, AnExistingMergedFileIsReplaced) {

@@ -232,6 +232,86 @@ TEST(SaveRename, TheScriptMovesEverySaveFileAlongWithItsRom) {
   EXPECT_TRUE(file_exists(dir.file(stimpy_name + ".srm")));
 }
 
+// Runs saveren.bat in dir with sh and the built stemswap first on PATH.
+void run_script(const std::string& dir) {
+  const std::string stemswap_dir = std::filesystem::path(STEMSWAP_PROGRAM).parent_path().string();
+  sh("cd " + shell_quote(dir) + " && PATH=" + shell_quote(stemswap_dir) + ":\"$PATH\" sh saveren.bat > out.txt 2>&1");
+}
+
+// With -r the ROMs of one stem lie in several folders: each line works in
+// the folder of its ROM, so only the saves beside that ROM follow it.
+TEST(SaveRename, EachLineRenamesTheSavesBesideItsRom) {
+  struct {
+    std::string folder;
+    std::uint32_t crc;
+  } roms[] = {
+      {"top", pinball},
+      {"top/sub", donkey},
+      {"top/we\"ird $HOME `id`", stimpy},
+      {"top/-dash", 0x00A79820u},
+      {"top/it's; rm -rf x", 0x005C77F5u},
+  };
+  temp_dir dir;
+  for (const auto& rom : roms) {
+    sh("mkdir -p -- " + shell_quote(dir.file(rom.folder)));
+    write_file(dir.file(rom.folder + "/game.smc"), known_file(rom.crc));
+    write_file(dir.file(rom.folder + "/game.srm"), text_bytes("save in " + rom.folder));
+  }
+  // A save of that stem with no ROM beside it stays as it is.
+  write_file(dir.file("game.srm"), text_bytes("save with no ROM"));
+  const auto r = run_vexl_in(dir.path(), "-saveren -r top");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string script = text_of(dir.file("saveren.bat"));
+  EXPECT_NE(script.find("(cd \"top/sub\" && stemswap \"game.\" \"" + donkey_name + ".\")\n"), std::string::npos)
+      << script;
+  EXPECT_NE(script.find("(cd \"top/we\\\"ird \\$HOME \\`id\\`\" && stemswap "), std::string::npos) << script;
+
+  run_script(dir.path());
+  std::set<std::string> expected = {"game.srm", "saveren.bat", "out.txt"};
+  for (const auto& rom : roms) {
+    std::string new_stem;
+    for (const std::string& name : files_under(dir.file(rom.folder)))
+      if (name.find('/') == std::string::npos && name.size() > 4 && name.compare(name.size() - 4, 4, ".SMC") == 0)
+        new_stem = name.substr(0, name.size() - 4);
+    ASSERT_FALSE(new_stem.empty()) << rom.folder;
+    EXPECT_EQ(text_of(dir.file(rom.folder + "/" + new_stem + ".srm")), "save in " + rom.folder) << rom.folder;
+    expected.insert(rom.folder + "/" + new_stem + ".SMC");
+    expected.insert(rom.folder + "/" + new_stem + ".srm");
+  }
+  EXPECT_EQ(files_under(dir.path()), expected) << text_of(dir.file("out.txt"));
+  EXPECT_EQ(text_of(dir.file("game.srm")), "save with no ROM");
+}
+
+// A zip member's line works beside the archive; a sorted ROM's line works
+// in the folder it was moved from, where its saves are.
+TEST(SaveRename, ZipAndSortLinesWorkWhereTheRomWas) {
+  temp_dir dir;
+  sh("mkdir " + shell_quote(dir.file("z")) + " " + shell_quote(dir.file("s")));
+  write_file(dir.file("s/p.smc"), known_file(donkey));
+  write_file(dir.file("s/p.srm"), text_bytes("sorted save"));
+  write_file(dir.file("p.srm"), text_bytes("not beside the ROM"));
+  const auto s = run_vexl_in(dir.path(), "-saveren -sortdir tree -sort recog s/p.smc");
+  ASSERT_EQ(s.status, 0) << s.err;
+  EXPECT_EQ(text_of(dir.file("saveren.bat")), "#/bin/sh\n(cd \"s\" && stemswap \"p.\" \"" + donkey_name + ".\")\n");
+  run_script(dir.path());
+  EXPECT_EQ(text_of(dir.file("s/" + donkey_name + ".srm")), "sorted save");
+  EXPECT_EQ(text_of(dir.file("p.srm")), "not beside the ROM");
+
+  write_file(dir.file("z/foo.smc"), known_file(pinball));
+  sh("cd " + shell_quote(dir.file("z")) + " && zip -q game.zip foo.smc && rm foo.smc");
+  write_file(dir.file("z/foo.srm"), text_bytes("member save"));
+  write_file(dir.file("z/game.sav"), text_bytes("archive save"));
+  write_file(dir.file("foo.srm"), text_bytes("not beside the zip"));
+  const auto r = run_vexl_in(dir.path(), "-saveren z/game.zip");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(text_of(dir.file("saveren.bat")), "#/bin/sh\n(cd \"z\" && stemswap \"foo.\" \"" + pinball_name +
+                                                  ".\")\n(cd \"z\" && stemswap \"game.\" \"" + pinball_name + ".\")\n");
+  run_script(dir.path());
+  EXPECT_EQ(text_of(dir.file("z/" + pinball_name + ".srm")), "member save");
+  EXPECT_EQ(text_of(dir.file("z/" + pinball_name + ".sav")), "archive save");
+  EXPECT_EQ(text_of(dir.file("foo.srm")), "not beside the zip");
+}
+
 TEST(SaveRename, OnlyAChangeOfStemWritesALine) {
   temp_dir dir;
   write_file(dir.file(pinball_name + ".smc"), known_file(pinball));
@@ -336,7 +416,7 @@ TEST(Sort, ASourceThatCannotBeRemovedIsCopiedAndTheRunGoesOn) {
   EXPECT_EQ(read_file(dir.file("ro/p.smc")), file);
   EXPECT_EQ(read_file(dir.file("tree/InDB/" + pinball_name + ".SMC")), file);
   EXPECT_TRUE(file_exists(dir.file("tree/NotInDB/u.smc")));
-  EXPECT_EQ(text_of(dir.file("saveren.bat")), "#/bin/sh\nstemswap \"p.\" \"" + pinball_name + ".\"\n");
+  EXPECT_EQ(text_of(dir.file("saveren.bat")), "#/bin/sh\n(cd \"ro\" && stemswap \"p.\" \"" + pinball_name + ".\")\n");
 }
 
 // A tree on another file system: the move copies, keeps the permission bits

@@ -150,6 +150,29 @@ TEST_F(rom_names, ShPassesEveryStemUnchanged) {
   EXPECT_EQ(arguments_sh_sees(saveren_line("-n", "-e")), "2|./-n.|./-e.");
 }
 
+// The folder of a line, whatever bytes it holds: sh changes to it before
+// stemswap runs, and to nothing else.
+TEST_F(rom_names, ShChangesToTheFolderOfTheLine) {
+  EXPECT_EQ(saveren_line("a", "b", "top/sub"), "(cd \"top/sub\" && stemswap \"a.\" \"b.\")\n");
+  EXPECT_EQ(saveren_line("a", "b", "."), "stemswap \"a.\" \"b.\"\n");
+  const char* folders[] = {
+      "plain", "with space/sub", "quote\"d", "dollar$HOME", "$(touch pwned)", "back`id`tick", "back\\slash",
+      "it's",  "new\nline",      "-dash",    "glob*?[a]",   "semi;colon&",    "trailing\\",
+  };
+  for (const char* folder : folders) {
+    temp_dir dir;
+    ASSERT_EQ(vexl_test::run_shell("mkdir -p -- " + shell_quote(dir.file(folder))), 0) << folder;
+    std::ofstream(dir.file("script")) << "stemswap() { printf '%s|%s|%s' \"$PWD\" \"$1\" \"$2\"; }\n"
+                                      << saveren_line("old", "new", folder) << "printf '|%s' \"$PWD\"\n";
+    ASSERT_EQ(vexl_test::run_shell("cd " + shell_quote(dir.path()) + " && sh script > out"), 0) << folder;
+    const auto out = vexl_test::read_file(dir.file("out"));
+    // The folder is taken as it stands ("-dash" as "./-dash"); the next
+    // line starts in the script's folder again.
+    EXPECT_EQ(std::string(out.begin(), out.end()), dir.file(folder) + "|old.|new.|" + dir.path()) << folder;
+    EXPECT_FALSE(file_exists(dir.file("pwned")));
+  }
+}
+
 TEST_F(rom_names, OnlyAChangeOfStemWritesALine) {
   std::ostringstream script, messages;
   saveren_stream = &script;
@@ -158,17 +181,26 @@ TEST_F(rom_names, OnlyAChangeOfStemWritesALine) {
   write_saveren_line("Same Name (U).smc", "other/Same Name (U).ZIP");
   EXPECT_EQ(script.str(), "");
   write_saveren_line("dir/mario.smc", "dir/Super Game (U).SMC");
-  EXPECT_EQ(script.str(), "stemswap \"mario.\" \"Super Game (U).\"\n");
+  const std::string line = "(cd \"dir\" && stemswap \"mario.\" \"Super Game (U).\")\n";
+  EXPECT_EQ(script.str(), line);
+  // A ROM moved to another folder: the line works where it was, with its saves.
+  write_saveren_line("/abs/p.smc", "tree/InDB/q.SMC");
+  write_saveren_line("/p.smc", "q.smc");
+  write_saveren_line("./p.smc", "q.smc");
+  const std::string lines = line + "(cd \"/abs\" && stemswap \"p.\" \"q.\")\n(cd \"/\" && stemswap \"p.\" \"q.\")\n" +
+                            "stemswap \"p.\" \"q.\"\n";
+  EXPECT_EQ(script.str(), lines);
+  script.str("");
 
   // An empty stem would make stemswap take every hidden file for its family.
   write_saveren_line("dir/.smc", "dir/Super Game (U).SMC");
-  EXPECT_EQ(script.str(), "stemswap \"mario.\" \"Super Game (U).\"\n");
+  EXPECT_EQ(script.str(), "");
   EXPECT_EQ(messages.str(), "No save rename line for dir/.smc: its name has no stem\n");
 
   // Without an open script nothing is written anywhere.
   saveren_stream = nullptr;
   write_saveren_line("a.smc", "b.smc");
-  EXPECT_EQ(script.str(), "stemswap \"mario.\" \"Super Game (U).\"\n");
+  EXPECT_EQ(script.str(), "");
 }
 
 TEST_F(rom_names, SortKeyTexts) {
