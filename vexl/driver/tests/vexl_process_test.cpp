@@ -1,6 +1,7 @@
 // The real vexl program, run as a user runs it.
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -279,6 +280,13 @@ TEST(VexlProgram, PathsReachTheBatch) {
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err.rfind(std::string(banner) + "Error opening -foo\nError opening /nonexistent/x.smc\n\n Ran for ", 0), 0u)
       << r.err;
+}
+
+TEST(VexlProgram, TheRunTimeCountsFromTheStartOfTheRun) {
+  // A start time never taken, or taken in other units, shows as years.
+  const auto r = run_vexl("/nonexistent/x.smc");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(std::regex_search(r.err, std::regex("\n Ran for 0 hours 0 minutes [0-5]?[0-9] seconds\\.\n$"))) << r.err;
 }
 
 TEST(VexlProgram, OneShotWordsAfterAnOptionArePaths) {
