@@ -46,7 +46,9 @@ How each field is made:
                  form's target is taken, from its start; last, a kept tag may
                  lose its leading phrases. Never a cut inside a phrase or
                  parentheses; the first form whose rename target no other
-                 record has is taken, else the script stops.
+                 record has is taken, else the script stops. Before writing,
+                 the script checks that every full name is well formed and
+                 that no two records share a rename target or an 8.3 name.
   parent_name    the title (the name before its region tag) of the dump's
                  parent in the parent/clone list (joined by CRC-32, then MD5;
                  a parent is its own parent), else the dump's own title.
@@ -63,9 +65,10 @@ How each field is made:
                  cut so that a region letter (table REGION_LETTER) and a
                  revision letter ('a' + revision code, for codes 1..25) fit
                  behind it. Stems are given first to dumps without other
-                 tags, then to the rest, each group in (parent, full name,
-                 country, revision) order; a stem already taken gets a number
-                 2, 3 ... before the letters, the title cut to make room.
+                 tags, then to the rest, each group in (parent, full name
+                 before shortening, country, revision) order; a stem already
+                 taken gets a number 2, 3 ... before the letters, the title
+                 cut to make room.
                  Keys 0x133E1C5B, 0x845E420D and 0x9B4CA911 are
                  "SAMEGAME.SFC", "G-NEXT.SFC" and "STBIOS.BIN"; their stems
                  are reserved.

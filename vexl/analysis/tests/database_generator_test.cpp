@@ -230,7 +230,7 @@ TEST(DatabaseGenerator, NamesStayWellFormedAndRenameToFilesOfTheirOwn) {
   for (const char* row : rows) EXPECT_NE(tables.find(row), std::string::npos) << row;
 }
 
-TEST(DatabaseGenerator, StopsOnAnUnmappedGenreOrATwiceListedKey) {
+TEST(DatabaseGenerator, StopsOnAnUnmappedGenreATwiceListedKeyOrANameItCannotShorten) {
   vexl_test::temp_dir dir;
   write_sources(dir.file("src"));
   write_text(dir.file("src/libretro-database/metadat/genre/Nintendo - Satellaview.dat"),
@@ -244,6 +244,16 @@ TEST(DatabaseGenerator, StopsOnAnUnmappedGenreOrATwiceListedKey) {
              dump_list({rom("Slot (Japan).st", "00000600")}));
   EXPECT_NE(vexl_test::run_shell(generator_command(twice.file("src"), twice.file("out"))), 0);
   EXPECT_FALSE(vexl_test::file_exists(twice.file("out/database_tables.cpp")));
+
+  // A one-phrase title too long to keep with the tag that tells its dump
+  // apart: the script stops rather than cut a word.
+  vexl_test::temp_dir uncut;
+  write_sources(uncut.file("src"));
+  const std::string title(66, 'W');
+  write_text(uncut.file("src/libretro-database/metadat/no-intro/Nintendo - Sufami Turbo.dat"),
+             dump_list({rom(title + " (Japan).st", "00000800"), rom(title + " (Japan) (Beta).st", "00000801")}));
+  EXPECT_NE(vexl_test::run_shell(generator_command(uncut.file("src"), uncut.file("out"))), 0);
+  EXPECT_FALSE(vexl_test::file_exists(uncut.file("out/database_tables.cpp")));
 }
 
 }  // namespace
