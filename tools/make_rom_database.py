@@ -34,12 +34,21 @@ How each field is made:
   full_name      the rom name without extension, region, language ("En",
                  "En,Fr,De", "Zh-Hant" ...) and the taken revision tag; all
                  other tags stay, in their order. Where dumps would then share
-                 parent, full name, country and revision, the group puts back
-                 the first of: language, region, both, the list name
-                 ("Satellaview", "Sufami Turbo"), ... (KEEP_OPTIONS) that
-                 tells them apart. Names over 71 characters lose the end of
-                 the title (at a blank where there is one, " -" trimmed),
-                 never a tag, so what tells dumps apart survives.
+                 a rename target (full name and country/revision suffix, case
+                 and blanks aside), the group puts back the first of: the
+                 list name ("Satellaview", "Sufami Turbo"), language, region,
+                 ... (KEEP_OPTIONS) that tells them apart.
+                 Names over 71 characters are shortened (shortened_names):
+                 tags that some dump of the same title and suffix lacks are
+                 kept; the others are kept from the left while they fit; the
+                 title loses whole phrases (cut before " - ", " + ", ", ",
+                 ": " or a parenthesised group) from its end, or where that
+                 form's target is taken, from its start; last, a kept tag may
+                 lose its leading phrases. Never a cut inside a phrase or
+                 parentheses; the first form whose rename target no other
+                 record has is taken, else the script stops. Before writing,
+                 the script checks that every full name is well formed and
+                 that no two records share a rename target or an 8.3 name.
   parent_name    the title (the name before its region tag) of the dump's
                  parent in the parent/clone list (joined by CRC-32, then MD5;
                  a parent is its own parent), else the dump's own title.
@@ -56,9 +65,10 @@ How each field is made:
                  cut so that a region letter (table REGION_LETTER) and a
                  revision letter ('a' + revision code, for codes 1..25) fit
                  behind it. Stems are given first to dumps without other
-                 tags, then to the rest, each group in (parent, full name,
-                 country, revision) order; a stem already taken gets a number
-                 2, 3 ... before the letters, the title cut to make room.
+                 tags, then to the rest, each group in (parent, full name
+                 before shortening, country, revision) order; a stem already
+                 taken gets a number 2, 3 ... before the letters, the title
+                 cut to make room.
                  Keys 0x133E1C5B, 0x845E420D and 0x9B4CA911 are
                  "SAMEGAME.SFC", "G-NEXT.SFC" and "STBIOS.BIN"; their stems
                  are reserved.
@@ -198,37 +208,105 @@ def is_language(tag):
     return all(LANGUAGE_ITEM.match(i) for i in tag.split(","))
 
 
-def make_full_name(title, tags):
-    suffix = "".join(" (" + t + ")" for t in tags)
-    full = title + suffix
-    if len(full) <= MAX_FULL_NAME:
-        return full
-    room = MAX_FULL_NAME - len(suffix)
-    if room < 8:
-        fail("tags too long to keep: " + repr(full))
-    cut = title[:room]
-    if title[room] != " " and " " in cut:
-        cut = cut[:cut.rfind(" ")]
-    cut = cut.rstrip()
-    while cut.endswith(" -"):
-        cut = cut[:-2].rstrip()
-    return cut + suffix
+COUNTRY_LETTERS = ["J", "U", "E", "Sw", "Fn", "D", "Fr", "NL", "Sp", "G", "It", "Ch", "In", "SK", "J,U",
+                   "Ca", "Aus", "B", "J,U,E"]
+
+
+def country_revision_suffix(country, revision):
+    """The tags vexl appends to a full name when it renames a file."""
+    suffix = " (" + COUNTRY_LETTERS[country] + ")" if country < len(COUNTRY_LETTERS) else ""
+    major, minor = (revision >> 4) + 1, revision & 0x0F
+    if revision != 0 and major <= 10 and minor <= 9:
+        suffix += " (R%d.%d)" % (major, minor)
+    return suffix
+
+
+def file_key(name, country, revision):
+    """The rename target of a full name, as a file system that ignores case
+    sees it, with -nospaces or without."""
+    return (name + country_revision_suffix(country, revision)).lower().replace(" ", "_")
+
+
+def target_key(r):
+    return file_key(r["full_name"], r["country"], r["revision"])
+
+
+def trim_connectors(text):
+    text = text.rstrip()
+    while text and text[-1] in ",:;&+-":
+        text = text[:-1].rstrip()
+    return text
+
+
+def phrase_cuts(text):
+    """The shorter forms of a title or tag cut at phrase boundaries, outside
+    parentheses: (heads, tails). A head ends where a later phrase starts
+    (" - ", " + ", ", ", ": " or a parenthesised group), longest first; a
+    tail is what follows a " - ", longest first."""
+    heads, tails = [], []
+    depth = 0
+    for i, ch in enumerate(text):
+        if ch == "(":
+            depth += 1
+        elif ch == ")":
+            depth = max(0, depth - 1)
+        if depth != 0 or i == 0:
+            continue
+        if text.startswith((" - ", " + ", " (", ", ", ": "), i):
+            head = trim_connectors(text[:i])
+            if head and head not in heads:
+                heads.insert(0, head)
+        if text.startswith(" - ", i):
+            tails.append(text[i + 3:])
+    return heads, tails
+
+
+def shortened_names(title, tags):
+    """Names of at most MAX_FULL_NAME characters, best first. A tag that
+    tells the dump apart from its siblings (needed) is always kept; the
+    other tags are kept from the left while they fit. The title loses
+    whole phrases from its end, or, where that is not enough to set the
+    dump apart, from its start; last, a needed tag may lose its leading
+    phrases. Nothing is ever cut inside a phrase."""
+    heads, tails = phrase_cuts(title)
+    forms = [(form, tags) for form in [title] + heads + tails]
+    for i, (tag, needed) in enumerate(tags):
+        if needed:
+            forms += [(title, tags[:i] + [(tail, True)] + tags[i + 1:]) for tail in phrase_cuts(tag)[1]]
+    for form, form_tags in forms:
+        length = len(form) + sum(len(t) + 3 for t, needed in form_tags if needed)
+        if length > MAX_FULL_NAME:
+            continue
+        kept, fits = [], True
+        for tag, needed in form_tags:
+            if not needed:
+                fits = fits and length + len(tag) + 3 <= MAX_FULL_NAME
+                if not fits:
+                    continue
+                length += len(tag) + 3
+            kept.append(tag)
+        yield form + "".join(" (" + t + ")" for t in kept)
 
 
 # Tags put back, in this order of preference, where two dumps would
-# otherwise share their names, country and revision.
-KEEP_OPTIONS = [(), ("language",), ("region",), ("language", "region"), ("system",),
+# otherwise share their rename target.
+KEEP_OPTIONS = [(), ("system",), ("language",), ("region",), ("language", "region"),
                 ("language", "system"), ("region", "system"), ("language", "region", "system")]
 
 
 def build_full_name(r, keep):
-    tags = [r["region"]] if "region" in keep else []
+    """The whole name, before any shortening; tags put back by keep are
+    marked as needed."""
+    tags = [(r["region"], True)] if "region" in keep else []
     for kind, tag in r["tags"]:
-        if kind == "other" or (kind == "language" and "language" in keep):
-            tags.append(tag)
+        if kind == "other":
+            tags.append((tag, False))
+        elif kind == "language" and "language" in keep:
+            tags.append((tag, True))
     if "system" in keep and r["system"] != SYSTEMS[0]:
-        tags.append(r["system"])
-    r["full_name"] = make_full_name(r["title"], tags)
+        tags.append((r["system"], True))
+    r["name_tags"] = tags
+    r["full_name"] = r["whole_name"] = r["title"] + "".join(" (" + t + ")" for t, _ in tags)
 
 
 def load_dumps(src):
@@ -262,13 +340,15 @@ def load_dumps(src):
 
 
 def make_full_names(records):
-    """Drops region and language tags except where two dumps would then look
-    alike: such a group takes the first KEEP_OPTIONS entry that tells its
-    dumps apart from each other and from every other record."""
+    """Drops region and language tags except where two dumps would then
+    share a rename target: such a group takes the first KEEP_OPTIONS entry
+    that tells its dumps apart from each other and from every other record.
+    Then shortens the names that are too long (shortened_names), each to
+    the first form whose rename target no other record has."""
     groups = collections.defaultdict(list)
     for r in records:
         build_full_name(r, ())
-        groups[db_order_key(r)].append(r)
+        groups[target_key(r)].append(r)
     used = {key for key, group in groups.items() if len(group) == 1}
     for key in sorted(groups):
         group = groups[key]
@@ -277,12 +357,33 @@ def make_full_names(records):
         for keep in KEEP_OPTIONS[1:]:
             for r in group:
                 build_full_name(r, keep)
-            names = {db_order_key(r) for r in group}
+            names = {target_key(r) for r in group}
             if len(names) == len(group) and not names & used:
                 used |= names
                 break
         else:
             fail("dumps that no tag tells apart: " + group[0]["full_name"])
+
+    # A tag is needed where a dump of the same title and rename suffix lacks it.
+    siblings = collections.defaultdict(list)
+    for r in records:
+        siblings[(r["title"], country_revision_suffix(r["country"], r["revision"]))].append(r)
+    for group in siblings.values():
+        for r in group:
+            others = [{t for t, _ in s["name_tags"]} for s in group if s is not r]
+            r["name_tags"] = [(t, needed or any(t not in o for o in others)) for t, needed in r["name_tags"]]
+
+    long_names = [r for r in records if len(r["full_name"]) > MAX_FULL_NAME]
+    taken = {target_key(r) for r in records if len(r["full_name"]) <= MAX_FULL_NAME}
+    for r in sorted(long_names, key=db_order_key):
+        for name in shortened_names(r["title"], r["name_tags"]):
+            key = file_key(name, r["country"], r["revision"])
+            if key not in taken:
+                taken.add(key)
+                r["full_name"] = name
+                break
+        else:
+            fail("no short form of a name that no other dump has: " + repr(r["whole_name"]))
 
 
 def load_parent_clone(src, records):
@@ -358,7 +459,10 @@ def assign_short_names(records):
     taken = set()
     for name in SPECIAL_SHORT_NAMES.values():
         taken.add(name.split(".")[0].lower())
-    ordered = sorted(records, key=lambda r: (1 if r["other_tags"] else 0, db_order_key(r)))
+    # Ordered by the name before shortening, so that a change in how names
+    # are shortened leaves the 8.3 names alone.
+    ordered = sorted(records, key=lambda r: (1 if r["other_tags"] else 0, r["parent"].encode("utf-8"),
+                                             r["whole_name"].encode("utf-8"), r["country"], r["revision"]))
     for r in ordered:
         if r["crc"] in SPECIAL_SHORT_NAMES:
             r["short_name"] = SPECIAL_SHORT_NAMES[r["crc"]]
@@ -427,6 +531,18 @@ def load_trash(src, keys):
     return sorted(rows.items())
 
 
+DANGLING_CONNECTOR = re.compile(r"( [-+]|[,&:;])( \(|$)")
+
+
+def is_balanced(text):
+    depth = 0
+    for ch in text:
+        depth += {"(": 1, ")": -1}.get(ch, 0)
+        if depth < 0:
+            return False
+    return depth == 0
+
+
 def check_records(records):
     seen_keys = set()
     seen_identity = set()
@@ -440,11 +556,26 @@ def check_records(records):
         seen_identity.add(identity)
         if len(r["full_name"]) > MAX_FULL_NAME:
             fail("full name too long: " + r["full_name"])
+        # Shortening must not spoil a name; a title of the dump list itself
+        # may ("Odekake Lester - Lelele no Le (^^;").
+        if is_balanced(r["title"]) and not is_balanced(r["full_name"]):
+            fail("full name with unbalanced parentheses: " + r["full_name"])
+        if not DANGLING_CONNECTOR.search(r["title"]) and DANGLING_CONNECTOR.search(r["full_name"]):
+            fail("full name with a dangling connector: " + r["full_name"])
         for field in ("full_name", "parent"):
             if "/" in r[field] or not r[field].isprintable():
                 fail("name unfit for a file name: " + repr(r[field]))
         if len(r["short_name"]) > 8 and r["crc"] not in SPECIAL_SHORT_NAMES:
             fail("8.3 name too long: " + r["short_name"])
+    # What -rename and -ren83 make of each record must be a name of its own,
+    # also where case does not count and with -nospaces.
+    targets = collections.Counter(target_key(r) for r in records)
+    stems = collections.Counter(r["short_name"].split(".")[0].lower() for r in records)
+    for r in records:
+        if targets[target_key(r)] > 1:
+            fail("two records rename to the same file: " + r["full_name"])
+        if stems[r["short_name"].split(".")[0].lower()] > 1:
+            fail("two records with the same 8.3 name: " + r["short_name"])
 
 
 def c_text(text):

@@ -94,3 +94,13 @@ endif()
 vexl_add_test(special_cart_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/special_cart_test.cpp
   LIBS vexl_analysis)
+
+# Images at the edges of the analysis as a user meets them: through the
+# vexl program, CRC-32 values checked with zlib.
+vexl_add_test(analysis_program_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/analysis_edges_program_test.cpp
+  LIBS ZLIB::ZLIB)
+if(TARGET analysis_program_tests)
+  target_compile_definitions(analysis_program_tests PRIVATE VEXL_PROGRAM="$<TARGET_FILE:vexl>")
+  add_dependencies(analysis_program_tests vexl)
+endif()

@@ -13,5 +13,6 @@ vexl_add_test(database_tests
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/rom_database_test.cpp
           ${CMAKE_CURRENT_SOURCE_DIR}/tests/database_listings_test.cpp
           ${CMAKE_CURRENT_SOURCE_DIR}/tests/database_checks_test.cpp
+          ${CMAKE_CURRENT_SOURCE_DIR}/tests/database_names_test.cpp
           ${CMAKE_CURRENT_SOURCE_DIR}/tests/database_generator_test.cpp
   LIBS vexl_database)

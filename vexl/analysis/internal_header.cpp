@@ -56,9 +56,10 @@ std::uint32_t choose_internal_header(unsigned char* image, std::uint32_t& image_
     deinterleave_rom(image, image_size, mbit_count);
     offset = layout_score(image, image_size);
   }
-  // Only a re-ordered image has its copy in the second half; above 32 Mbit
-  // the kind is recorded without re-ordering and the image stays whole.
-  if (interleave_kind == 8 && mbit_count <= 32) {
+  // Only a re-ordered image has its copy in the second half. Above 32 Mbit
+  // the kind is recorded without re-ordering, and an image of no whole
+  // megabit has no banks in the table: either stays whole.
+  if (interleave_kind == 8 && mbit_count >= 1 && mbit_count <= 32) {
     image_size /= 2;
     mbit_count /= 2;
   }

@@ -4,6 +4,7 @@
 
 #include "vexl/analysis/image_bytes.h"
 #include "vexl/digest/crc32.h"
+#include "vexl/driver/global_state.h"
 
 namespace {
 
@@ -14,6 +15,20 @@ std::uint32_t largest_power_of_two_not_above(std::uint32_t n) {
 }
 
 bool starts_with(const char* text, const char* prefix) { return std::strncmp(text, prefix, std::strlen(prefix)) == 0; }
+
+// crc32_and_sum takes at most max_rom_size bytes a call; a headerless file
+// up to 511 bytes longer than that is still in the buffer, and its CRC-32
+// and sum are those of all its bytes.
+std::uint32_t whole_crc_and_sum(const unsigned char* data, std::uint32_t length, std::uint32_t& crc) {
+  std::uint32_t sum = 0;
+  while (length > 0) {
+    const std::uint32_t piece = length < max_rom_size || max_rom_size == 0 ? length : max_rom_size;
+    sum += crc32_and_sum(data, piece, crc);
+    data += piece;
+    length -= piece;
+  }
+  return sum;
+}
 
 }  // namespace
 
@@ -45,13 +60,13 @@ std::uint16_t compute_checksum(unsigned char* image, std::uint32_t image_size, s
   }
   std::uint32_t sum;
   if (starts_with(chip_text, "BS")) {
-    sum = crc32_and_sum(image, image_size, crc);
+    sum = whole_crc_and_sum(image, image_size, crc);
     sum -= image_byte_sum(image, image_size, header_offset - 0x10, 48);
   } else if (starts_with(chip_text, "SPC7110")) {
-    sum = crc32_and_sum(image, image_size, crc);
+    sum = whole_crc_and_sum(image, image_size, crc);
     if (image_size == 0x300000) sum *= 2;
   } else if (image_size % 0x8000 != 0 || image_size == 0) {
-    sum = crc32_and_sum(image, image_size, crc);
+    sum = whole_crc_and_sum(image, image_size, crc);
   } else {
     const std::uint32_t p = largest_power_of_two_not_above(image_size);
     sum = crc32_and_sum(image, p, crc);

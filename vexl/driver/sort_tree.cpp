@@ -100,8 +100,8 @@ void sort_into_directories(const char* path, std::uint8_t code) {
     target += '/';
     target += base_name(source.c_str());
   }
-  // Two records can share a database name: the later ROM is numbered like
-  // an unrecognised file rather than stopping the run.
+  // A name already taken is numbered like an unrecognised file rather than
+  // stopping the run.
   target = free_name(target);
 
   try {

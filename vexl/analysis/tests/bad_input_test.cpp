@@ -5,7 +5,10 @@
 // the end shows under the sanitizer build), and again in the shared buffer,
 // where the image may grow.
 #include <gtest/gtest.h>
+#include <zlib.h>
 
+#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "tests/support/synthetic_rom.h"
@@ -18,6 +21,12 @@ namespace {
 
 using road_test::field;
 using vexl_test::bytes;
+
+std::string zlib_crc_text(const bytes& data) {
+  char text[9];
+  std::snprintf(text, sizeof text, "%08X", static_cast<unsigned>(crc32(0L, data.data(), static_cast<uInt>(data.size()))));
+  return text;
+}
 
 const std::vector<std::uint32_t>& sizes() {
   static const std::vector<std::uint32_t> list = {
@@ -122,14 +131,17 @@ TEST(BadInput, EmptyAndTinyFiles) {
 
 TEST(BadInput, FileJustAboveTheLargestRomWithoutHeader) {
   // 0x600001 bytes whose first 512 bytes sum high: no copier header, an
-  // image one byte longer than the largest ROM, refused by the CRC pass.
+  // image one byte longer than the largest ROM. Its CRC-32 and checksum
+  // are still those of all its bytes: 0x600000 x 0xEE adds nothing to the
+  // low 16 bits, the last byte adds 0xEE.
   road_test::road road;
   use_info2_format();
   options.add_header = 1;
-  const auto o = road.run(bytes(0x600001, 0xEE));
+  const bytes file(0x600001, 0xEE);
+  const auto o = road.run(file);
   EXPECT_EQ(field(o.report, "Internal ROM Info", "Header"), "None");
-  EXPECT_EQ(field(o.report, "Hashes", "CRC32"), "00000000");
-  EXPECT_EQ(field(o.report, "Internal ROM Info", "Checksum").find("0x0000"), 13u);
+  EXPECT_EQ(field(o.report, "Hashes", "CRC32"), zlib_crc_text(file));
+  EXPECT_EQ(field(o.report, "Internal ROM Info", "Checksum"), "Corrupt, Bad 0x00EE");
   // No copier header fits in front of it: the file stays as it is.
   EXPECT_EQ(o.result, analysis_unchanged);
   EXPECT_EQ(o.file.size, 0x600001u);

@@ -169,7 +169,68 @@ TEST(DatabaseGenerator, RulesOnASmallSourceFolder) {
   EXPECT_EQ(text_of(dir.file("again/database_tables.cpp")), tables);
 }
 
-TEST(DatabaseGenerator, StopsOnAnUnmappedGenreOrATwiceListedKey) {
+// Long names lose what tells no dumps apart, then whole phrases of the
+// title; a Satellaview release named like a cartridge of another parent
+// takes the list's name. Each shape is one the real dump lists have.
+TEST(DatabaseGenerator, NamesStayWellFormedAndRenameToFilesOfTheirOwn) {
+  vexl_test::temp_dir dir;
+  write_sources(dir.file("src"));
+  const std::string nointro = dir.file("src/libretro-database/metadat/no-intro/Nintendo - ");
+  write_text(nointro + "Super Nintendo Entertainment System.dat",
+             dump_list({rom("Carrot Man and The Great Garden Getaway (World) (Proto) (SNESDEV 2025) (NTSC) "
+                            "(Aftermarket) (Unl).sfc", "00001001"),
+                        rom("Carrot Man and The Great Garden Getaway (World) (Proto) (SNESDEV 2025) (PAL) "
+                            "(Aftermarket) (Unl).sfc", "00001002"),
+                        rom("Ganbare Goemon 3 - Shishi Juurokubee no Karakuri Manjigatame (Japan).sfc", "00001003"),
+                        rom("Ganbare Goemon 3 - Shishi Juurokubee no Karakuri Manjigatame (Japan) (Virtual Console).sfc",
+                            "00001004"),
+                        rom("Teenage Mutant Ninja Turtles - Mutant Warriors (Japan).sfc", "00001005"),
+                        rom("Teenage Mutant Ninja Turtles - Mutant Warriors (Japan) (The Cowabunga Collection).sfc",
+                            "00001006"),
+                        rom("Teenage Mutant Ninja Turtles - Turtles in Time (Japan).sfc", "00001007"),
+                        rom("Teenage Mutant Ninja Turtles - Turtles in Time (Japan) (The Cowabunga Collection).sfc",
+                            "00001008"),
+                        rom("Hoshi no Kirby Super Deluxe (Japan).sfc", "00001009"),
+                        rom("Hoshi no Kirby Super Deluxe (Japan) (Hoshi no Kirby - 20 Shuunen Special Collection).sfc",
+                            "0000100A"),
+                        rom("Estpolis Denki (Japan).sfc", "0000100B")}));
+  write_text(nointro + "Satellaview.dat",
+             dump_list({rom("Game Tora no Chou Ooana (1996-9-8, Part 2) + SateSupo DX - Dai-2-gou (9-8) (Japan) "
+                            "(SoundLink Magazine, Magazine).bs", "00002001"),
+                        rom("Estpolis Denki (Japan).bs", "00002002")}));
+  write_text(dir.file("src/no-intro-parent-clone/pc.dat"),
+             "<?xml version=\"1.0\"?>\n<datafile>\n"
+             "<game name=\"Lufia (USA)\"><rom name=\"a.sfc\" crc=\"00003000\"/></game>\n"
+             "<game name=\"Estpolis Denki (Japan)\" cloneof=\"Lufia (USA)\"><rom name=\"b.sfc\" "
+             "crc=\"0000100B\"/></game>\n</datafile>\n");
+  ASSERT_EQ(vexl_test::run_shell(generator_command(dir.file("src"), dir.file("out"))), 0);
+  const std::string tables = text_of(dir.file("out/database_tables.cpp"));
+  const char* rows[] = {
+      // tags that both dumps have go from the right; the one that differs stays
+      "{0x00001001u, \"Carrot Man and The Great Garden Getaway\", "
+      "\"Carrot Man and The Great Garden Getaway (Proto) (SNESDEV 2025) (NTSC)\", 18,",
+      "\"Carrot Man and The Great Garden Getaway (Proto) (SNESDEV 2025) (PAL)\", 18,",
+      // the title loses its later phrases, never the tag that tells the dumps apart
+      "{0x00001004u, \"Ganbare Goemon 3 - Shishi Juurokubee no Karakuri Manjigatame\", "
+      "\"Ganbare Goemon 3 (Virtual Console)\", 0,",
+      // a cut that another record's name already has loses the title's first phrase instead
+      "{0x00001006u, \"Teenage Mutant Ninja Turtles - Mutant Warriors\", "
+      "\"Teenage Mutant Ninja Turtles (The Cowabunga Collection)\", 0,",
+      "{0x00001008u, \"Teenage Mutant Ninja Turtles - Turtles in Time\", "
+      "\"Turtles in Time (The Cowabunga Collection)\", 0,",
+      // a one-phrase title: the needed tag loses its own first phrase
+      "{0x0000100Au, \"Hoshi no Kirby Super Deluxe\", \"Hoshi no Kirby Super Deluxe (20 Shuunen Special Collection)\", 0,",
+      // a broadcast pair: whole phrases and groups, parentheses balanced
+      "{0x00002001u, \"Game Tora no Chou Ooana (1996-9-8, Part 2) + SateSupo DX - Dai-2-gou (9-8)\", "
+      "\"Game Tora no Chou Ooana (1996-9-8, Part 2) + SateSupo DX - Dai-2-gou\", 0,",
+      // parents differ, the rename target would not: the Satellaview dump names its list
+      "{0x0000100Bu, \"Lufia\", \"Estpolis Denki\", 0,",
+      "{0x00002002u, \"Estpolis Denki\", \"Estpolis Denki (Satellaview)\", 0,",
+  };
+  for (const char* row : rows) EXPECT_NE(tables.find(row), std::string::npos) << row;
+}
+
+TEST(DatabaseGenerator, StopsOnAnUnmappedGenreATwiceListedKeyOrANameItCannotShorten) {
   vexl_test::temp_dir dir;
   write_sources(dir.file("src"));
   write_text(dir.file("src/libretro-database/metadat/genre/Nintendo - Satellaview.dat"),
@@ -183,6 +244,16 @@ TEST(DatabaseGenerator, StopsOnAnUnmappedGenreOrATwiceListedKey) {
              dump_list({rom("Slot (Japan).st", "00000600")}));
   EXPECT_NE(vexl_test::run_shell(generator_command(twice.file("src"), twice.file("out"))), 0);
   EXPECT_FALSE(vexl_test::file_exists(twice.file("out/database_tables.cpp")));
+
+  // A one-phrase title too long to keep with the tag that tells its dump
+  // apart: the script stops rather than cut a word.
+  vexl_test::temp_dir uncut;
+  write_sources(uncut.file("src"));
+  const std::string title(66, 'W');
+  write_text(uncut.file("src/libretro-database/metadat/no-intro/Nintendo - Sufami Turbo.dat"),
+             dump_list({rom(title + " (Japan).st", "00000800"), rom(title + " (Japan) (Beta).st", "00000801")}));
+  EXPECT_NE(vexl_test::run_shell(generator_command(uncut.file("src"), uncut.file("out"))), 0);
+  EXPECT_FALSE(vexl_test::file_exists(uncut.file("out/database_tables.cpp")));
 }
 
 }  // namespace

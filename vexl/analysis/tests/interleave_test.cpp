@@ -171,7 +171,7 @@ TEST(DeinterleaveRom, StupidLoRomSizeRule) {
   for (int r : {0, 5, 13, 0x1F, 0x25, 0xFF}) EXPECT_FALSE(kind8(64, static_cast<std::uint8_t>(r))) << "r " << r;
 }
 
-TEST(DeinterleaveRom, AboveThirtyTwoMbitRecordsWithoutReordering) {
+TEST(DeinterleaveRom, KindsRecordedWithoutReorderingLeaveTheImageWhole) {
   // Kind 8 at 40 Mbit: recorded, the image neither re-ordered nor halved.
   bytes image = stupid_candidate(40, 12);
   for (std::size_t i = 0x20000; i < image.size(); i += 4096) image[i] = static_cast<unsigned char>(i >> 12);
@@ -183,6 +183,21 @@ TEST(DeinterleaveRom, AboveThirtyTwoMbitRecordsWithoutReordering) {
   EXPECT_EQ(size, before.size()) << "never halve an image that was not re-ordered";
   EXPECT_EQ(mbits, 40u);
   EXPECT_TRUE(image == before);
+
+  // Kind 8 on 64 KB, no whole megabit: the bank table is empty, so the
+  // image is neither re-ordered nor halved.
+  bytes small = stupid_candidate(1, 4);
+  small.resize(0x10000);
+  for (std::size_t i = 0x8000; i < small.size(); i += 1024) small[i] = static_cast<unsigned char>(i >> 10);
+  const bytes small_before = small;
+  size = static_cast<std::uint32_t>(small.size());
+  mbits = 0;
+  interleave_kind = 0;
+  EXPECT_EQ(choose_internal_header(small.data(), size, mbits), 0xFFC0u);
+  EXPECT_EQ(interleave_kind, 8u);
+  EXPECT_EQ(size, 0x10000u);
+  EXPECT_EQ(mbits, 0u);
+  EXPECT_TRUE(small == small_before);
 
   // Kind 1 at 40 Mbit: a LoROM header in the middle, recorded only.
   bytes mid = vexl_test::random_bytes(40 * 0x20000, 77);

@@ -194,11 +194,18 @@ TEST(ComputeChecksum, PlainSumWhenNotWholeBanks) {
   EXPECT_EQ(r.crc, zlib_crc(image.data(), image.size()));
 }
 
-TEST(ComputeChecksum, ImageLongerThanTheLargestRomIsRefused) {
-  bytes image = vexl_test::random_bytes(max_rom_size + 1, 8);
-  const auto r = run_checksum(image, "Normal");
-  EXPECT_EQ(r.checksum, 0);
-  EXPECT_EQ(r.crc, 0u) << "the CRC of nothing: the pass did not run";
+// A headerless file up to 511 bytes longer than the largest ROM still fits
+// the buffer: its CRC-32 and its sum are those of every byte.
+TEST(ComputeChecksum, ImageJustLongerThanTheLargestRomIsSummedWhole) {
+  for (std::uint32_t size : {max_rom_size + 1, max_rom_size + 0x1FF}) {
+    const bytes image = vexl_test::random_bytes(size, 8);
+    for (const char* chip : {"Normal", "SPC7110 + Batt"}) {
+      bytes copy = image;
+      const auto r = run_checksum(copy, chip);
+      EXPECT_EQ(r.checksum, sum_of(image, 0, image.size()) & 0xFFFF) << size << chip;
+      EXPECT_EQ(r.crc, zlib_crc(image.data(), image.size())) << size << chip;
+    }
+  }
 }
 
 TEST(ComputeChecksum, BsCartsSkipTheirHeaderAndHashWithReplacedBytes) {

@@ -8,6 +8,7 @@
 
 #include "vexl/digest/digest_cpu.h"
 #include "vexl/digest/digest_table.h"
+#include "vexl/digest/hex_text.h"
 #include "vexl/digest/md5.h"
 #include "vexl/digest/ripemd160.h"
 #include "vexl/digest/sha1.h"
@@ -123,8 +124,18 @@ TEST(DigestText, LengthsAreFixedAndUpperCase) {
     EXPECT_EQ(text.size(), expected[row]) << "row " << row;
     for (char c : text) EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(c)) || (c >= 'A' && c <= 'F')) << text;
   }
-  // More digits than the 2-digit ring holds: the ring's wrap must not show.
-  EXPECT_EQ(row_text("abc", digest_whirlpool), row_text("abc", digest_whirlpool));
+}
+
+// The texts are built from the shared 2-digit ring, which holds 26 texts
+// and wraps: a 64-byte digest must come out whole wherever the ring's
+// cursor stands when it starts.
+TEST(DigestText, WholeWhereverTheHexRingStands) {
+  const std::string whirlpool_abc = upper(
+      "4e2448a4c6f486bb16b6562c73b4020bf3043e3a731bce721ae1b303d97e6d4c7181eebdb6c57e277d0e34957114cbd6c797fc9d95d8b582d225292076d4eef5");
+  for (int cursor = 0; cursor < 30; ++cursor) {
+    for (int i = 0; i < cursor; ++i) hex_text_8(0x5A, 2);
+    EXPECT_EQ(row_text("abc", digest_whirlpool), whirlpool_abc) << "after " << cursor << " texts";
+  }
 }
 
 TEST(DigestText, OutOfRangeRowGivesEmptyText) { EXPECT_EQ(row_text("abc", digest_row_count), ""); }

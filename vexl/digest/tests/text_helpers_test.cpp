@@ -36,15 +36,6 @@ TEST(RunTime, HoursMinutesSecondsWithoutSingulars) {
   }
 }
 
-TEST(RecordStartTime, StoresAndReturnsNow) {
-  std::time_t t = 0;
-  const std::time_t before = std::time(nullptr);
-  const std::time_t got = record_start_time(t);
-  EXPECT_EQ(got, t);
-  EXPECT_GE(t, before);
-  EXPECT_LE(t, std::time(nullptr));
-}
-
 TEST(TimeTexts, CtimeFormAndDottedStamp) {
   const std::string now = current_time_text();
   ASSERT_EQ(now.size(), 25u);

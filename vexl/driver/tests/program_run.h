@@ -2,7 +2,7 @@
 // printed, for the tests that go through the whole program.
 #pragma once
 
-#include <regex>
+#include <cstdio>
 #include <string>
 
 #include "tests/support/temp_dir.h"
@@ -19,6 +19,23 @@ inline std::string text_of(const std::string& path) {
   return std::string(b.begin(), b.end());
 }
 
+// The run time depends on the machine's load: every run-time line reads as
+// a quick one. (No std::regex: GCC's warns under the sanitizer build.)
+inline std::string as_quick_run(std::string err) {
+  const std::string head = " Ran for ", tail = " seconds.";
+  for (std::size_t at = err.find(head); at != std::string::npos; at = err.find(head, at + 1)) {
+    const std::size_t from = at + head.size(), end = err.find(tail, from);
+    if (end == std::string::npos) break;
+    const std::string middle = err.substr(from, end - from);
+    unsigned h = 0, m = 0, s = 0;
+    int used = -1;
+    if (std::sscanf(middle.c_str(), "%u hours %u minutes %u%n", &h, &m, &s, &used) == 3 &&
+        used == static_cast<int>(middle.size()))
+      err.replace(from, end - from, "0 hours 0 minutes 0");
+  }
+  return err;
+}
+
 // Runs vexl in dir; prefix goes before the program (a user switch, limits).
 inline run_result run_vexl_in(const std::string& dir, const std::string& arguments, const std::string& prefix = "") {
   using vexl_test::shell_quote;
@@ -27,9 +44,7 @@ inline run_result run_vexl_in(const std::string& dir, const std::string& argumen
   r.status = vexl_test::run_shell("cd " + shell_quote(dir) + " && " + prefix + " " + shell_quote(VEXL_PROGRAM) + " " +
                                   arguments + " </dev/null >" + io.file("out") + " 2>" + io.file("err"));
   r.out = text_of(io.file("out"));
-  // The run time depends on the machine's load: every run reads as a quick one.
-  r.err = std::regex_replace(text_of(io.file("err")), std::regex(" Ran for \\d+ hours \\d+ minutes \\d+ seconds\\."),
-                             " Ran for 0 hours 0 minutes 0 seconds.");
+  r.err = as_quick_run(text_of(io.file("err")));
   return r;
 }
 

@@ -5,6 +5,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <functional>
 #include <iostream>
 #include <new>
 #include <sstream>
@@ -73,20 +74,35 @@ TEST(EntryPoint, PlannedExitKeepsItsStatus) {
   EXPECT_EQ(outcome.err, "");
 }
 
-TEST(GlobalBuffers, ReleasedOnceEachAndLeftNull) {
-  rom_buffer = new unsigned char[max_rom_size + 512];
-  new_name_buffer = new char[65536];
-  start_dir = new char[8];
-  sort_dir = new char[8];
-  EXPECT_EQ(release_global_buffers(), 4);
-  EXPECT_EQ(rom_buffer, nullptr);
-  EXPECT_EQ(new_name_buffer, nullptr);
-  EXPECT_EQ(start_dir, nullptr);
-  EXPECT_EQ(sort_dir, nullptr);
-  walk_dir = new char[8];
-  split_dir = new char[8];
-  EXPECT_EQ(release_global_buffers(), 2);
-  EXPECT_EQ(release_global_buffers(), 0);
+// exit_program releases what was allocated, each buffer once, whatever was
+// released before: a second release of one buffer aborts the process
+// (the allocator's double-free check, or the sanitizer's).
+TEST(GlobalBuffers, ExitReleasesEachAllocatedBufferOnce) {
+  const std::function<void()> bodies[] = {
+      [] { exit_program(2); },
+      [] {
+        rom_buffer = new unsigned char[max_rom_size + 512];
+        new_name_buffer = new char[65536];
+        start_dir = new char[8];
+        walk_dir = new char[8];
+        sort_dir = new char[8];
+        split_dir = new char[8];
+        exit_program(2);
+      },
+      [] {
+        rom_buffer = new unsigned char[max_rom_size + 512];
+        start_dir = new char[8];
+        sort_dir = new char[8];
+        release_global_buffers();  // what it released must not be released again
+        new_name_buffer = new char[65536];
+        exit_program(2);
+      },
+  };
+  for (const auto& body : bodies) {
+    const auto outcome = run_in_child(body);
+    EXPECT_EQ(outcome.signal, 0) << outcome.err;
+    EXPECT_EQ(outcome.exit_status, 2) << outcome.err;
+  }
 }
 
 TEST(InterruptGuard, SignalsAreRecordedNotActedOn) {

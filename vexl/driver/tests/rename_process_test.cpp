@@ -36,9 +36,12 @@ const std::string donkey_name = "Donkey Kong Country 2 - Diddy's Kong Quest (U)"
 constexpr std::uint32_t stimpy = 0x672EBF39u;  // not verified, USA, a '$' in its name
 const std::string stimpy_name = "Ren & Stimpy Show, The - Buckeroo$! (U)";
 constexpr std::uint32_t sufami = 0x9B4CA911u;  // its 8.3 name "STBIOS.BIN" carries its own extension
-// Two dumps that share the name "Estpolis Denki (J)".
-constexpr std::uint32_t estpolis_a = 0x12BE0709u;
-constexpr std::uint32_t estpolis_b = 0x896B37FBu;
+// A Satellaview dump and a cartridge of the same title, country and
+// revision; the Satellaview one carries the list's name.
+constexpr std::uint32_t estpolis_bs = 0x12BE0709u;
+const std::string estpolis_bs_name = "Estpolis Denki (Satellaview) (J)";
+constexpr std::uint32_t estpolis = 0x896B37FBu;
+const std::string estpolis_name = "Estpolis Denki (J)";
 
 // A 2 Mbit LoROM image with a copier header of no known kind (format code
 // 1, "SMC"); its CRC-32 is forged to the record's key.
@@ -127,6 +130,17 @@ TEST(Rename, ANameAlreadyRightOrTakenStaysAsItIs) {
   EXPECT_EQ(read_file(other.file("mario.smc")), file);
   EXPECT_EQ(text_of(other.file(pinball_name + ".SMC")), "someone else's file");
   EXPECT_EQ(text_of(other.file("saveren.bat")), "#/bin/sh\n");
+}
+
+TEST(Rename, ACartridgeAndItsSatellaviewReleaseTakeNamesOfTheirOwn) {
+  temp_dir dir;
+  write_file(dir.file("a.smc"), known_file(estpolis_bs));
+  write_file(dir.file("b.smc"), known_file(estpolis));
+  const auto r = run_vexl_in(dir.path(), "-rename a.smc b.smc");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, err_with("Renamed a.smc to " + estpolis_bs_name + ".SMC\nRenamed b.smc to " + estpolis_name +
+                            ".SMC\n"));
+  EXPECT_EQ(files_under(dir.path()), (std::set<std::string>{estpolis_bs_name + ".SMC", estpolis_name + ".SMC"}));
 }
 
 TEST(Rename, AZipMemberAndItsArchiveTakeTheName) {
@@ -359,15 +373,15 @@ TEST(Sort, SizeTypeAndRecognisedLevels) {
             (std::set<std::string>{"262656/InDB/" + donkey_name + ".SMC", "NotInDB/u.smc"}));
 }
 
-TEST(Sort, DumpsSharingANameAreNumberedNotLost) {
+TEST(Sort, ACartridgeAndItsSatellaviewReleaseSortApart) {
   temp_dir dir;
-  write_file(dir.file("a.smc"), known_file(estpolis_a));
-  write_file(dir.file("b.smc"), known_file(estpolis_b));
+  write_file(dir.file("a.smc"), known_file(estpolis_bs));
+  write_file(dir.file("b.smc"), known_file(estpolis));
   const auto r = run_vexl_in(dir.path(), "-sortdir tree -sort recog a.smc b.smc");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(files_under(dir.file("tree")),
-            (std::set<std::string>{"InDB/Estpolis Denki (J).SMC", "InDB/Estpolis Denki (J).SMC_00000"}));
-  EXPECT_EQ(read_file(dir.file("tree/InDB/Estpolis Denki (J).SMC_00000")), known_file(estpolis_b));
+            (std::set<std::string>{"InDB/" + estpolis_bs_name + ".SMC", "InDB/" + estpolis_name + ".SMC"}));
+  EXPECT_EQ(read_file(dir.file("tree/InDB/" + estpolis_name + ".SMC")), known_file(estpolis));
 }
 
 TEST(Sort, ZipsScriptLinesAndDuplicates) {

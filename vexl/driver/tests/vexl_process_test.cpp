@@ -1,6 +1,7 @@
 // The real vexl program, run as a user runs it.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -279,6 +280,20 @@ TEST(VexlProgram, PathsReachTheBatch) {
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err.rfind(std::string(banner) + "Error opening -foo\nError opening /nonexistent/x.smc\n\n Ran for ", 0), 0u)
       << r.err;
+}
+
+TEST(VexlProgram, TheRunTimeCountsFromTheStartOfTheRun) {
+  // A start time never taken, or taken in other units, shows as years.
+  const auto r = run_vexl("/nonexistent/x.smc");
+  EXPECT_EQ(r.status, 0);
+  const std::size_t at = r.err.rfind("\n Ran for ");
+  ASSERT_NE(at, std::string::npos) << r.err;
+  unsigned hours = 99, minutes = 99, seconds = 99;
+  EXPECT_EQ(std::sscanf(r.err.c_str() + at, "\n Ran for %u hours %u minutes %u seconds.\n", &hours, &minutes, &seconds), 3)
+      << r.err;
+  EXPECT_EQ(hours, 0u) << r.err;
+  EXPECT_EQ(minutes, 0u) << r.err;
+  EXPECT_LT(seconds, 60u) << r.err;
 }
 
 TEST(VexlProgram, OneShotWordsAfterAnOptionArePaths) {
