@@ -187,7 +187,10 @@ file_outcome process_file(const std::string& original_path) {
       if (zipped) outcome.container = container_type::zip;
       const std::uint8_t on_disk =
           zipped ? 12 : container_format_code(static_cast<std::uint32_t>(loaded_type), rom_format_code);
-      if (rename_hook != nullptr) rename_hook(path.c_str(), on_disk);
+      // RAR and 7-Zip have no extension of their own to take: one left as it
+      // was keeps its name.
+      if (rename_hook != nullptr && (zipped || written_kind(loaded_type) == loaded_type))
+        rename_hook(path.c_str(), on_disk);
     } else {
       const bool written = r == 1 && write_back(path, code, loaded_type, loaded_member);
       if (written) outcome.container = written_kind(current_rom.type);

@@ -122,6 +122,7 @@ TEST(ArchiveMembers, SevenZipWithOtherFilesIsLeftUnchanged) {
       {"-remhead", image},                        // written back as ZRK
       {"-savetype zip -renext", image},           // container asked for
       {"-rename", known},                         // ZRK before its database name
+      {"-rename -savetype zip", known},           // zip before its database name
       {"-remhead -savetype zrk -renext", image},    // ZRK asked for
   };
   for (const auto& c : cases) {
@@ -155,10 +156,10 @@ TEST(ArchiveMembers, SevenZipWithOtherFilesIsLeftUnchanged) {
 TEST(ArchiveMembers, RarWithOtherFilesIsLeftUnchanged) {
   const bytes image = headed_image(3), known = headed_image(4, pinball);
   const bytes readme = text_bytes("keep me too\n");
-  for (const char* options : {"-remhead", "-savetype zip -renext", "-rename"}) {
+  for (const char* options : {"-remhead", "-savetype zip -renext", "-rename", "-rename -savetype zip"}) {
     SCOPED_TRACE(options);
     temp_dir dir;
-    const bytes& content = std::string(options) == "-rename" ? known : image;
+    const bytes& content = std::string(options).find("-rename") == 0 ? known : image;
     const bytes rar = rar_test::build({rar_test::stored("README.TXT", readme), rar_test::stored("GAME.SMC", content)});
     write_file(dir.file("g.rar"), rar);
     const auto r = run_vexl_in(dir.path(), std::string(options) + " g.rar");
