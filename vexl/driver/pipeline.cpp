@@ -194,9 +194,13 @@ file_outcome process_file(const std::string& original_path) {
     } else {
       const bool written = r == 1 && write_back(path, code, loaded_type, loaded_member);
       if (written) outcome.container = written_kind(current_rom.type);
-      // One that could not be made a ZRK archive keeps the name of what it holds.
-      if (options.rename && first_copy && rename_hook != nullptr && (written || !to_zrk_first))
-        rename_hook(path.c_str(), code);
+      // One left as it was keeps the name of what it holds; RAR and 7-Zip
+      // have no extension of their own to take.
+      const bool as_loaded = r == 1 && !written;
+      if (options.rename && first_copy && rename_hook != nullptr &&
+          (!as_loaded || written_kind(loaded_type) == loaded_type))
+        rename_hook(path.c_str(),
+                    as_loaded ? container_format_code(static_cast<std::uint32_t>(loaded_type), rom_format_code) : code);
     }
 
     if (options.sort_flags != 0 && !outcome.recognised) sort_into_directories(path.c_str(), code);

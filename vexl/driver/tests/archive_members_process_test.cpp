@@ -123,6 +123,7 @@ TEST(ArchiveMembers, SevenZipWithOtherFilesIsLeftUnchanged) {
       {"-savetype zip -renext", image},           // container asked for
       {"-rename", known},                         // ZRK before its database name
       {"-rename -savetype zip", known},           // zip before its database name
+      {"-rename -savetype bzip2", known},         // bzip2 before its database name
       {"-remhead -savetype zrk -renext", image},    // ZRK asked for
   };
   for (const auto& c : cases) {
@@ -156,7 +157,8 @@ TEST(ArchiveMembers, SevenZipWithOtherFilesIsLeftUnchanged) {
 TEST(ArchiveMembers, RarWithOtherFilesIsLeftUnchanged) {
   const bytes image = headed_image(3), known = headed_image(4, pinball);
   const bytes readme = text_bytes("keep me too\n");
-  for (const char* options : {"-remhead", "-savetype zip -renext", "-rename", "-rename -savetype zip"}) {
+  for (const char* options :
+       {"-remhead", "-savetype zip -renext", "-rename", "-rename -savetype zip", "-rename -savetype gzip"}) {
     SCOPED_TRACE(options);
     temp_dir dir;
     const bytes& content = std::string(options).find("-rename") == 0 ? known : image;
@@ -233,6 +235,19 @@ TEST(ArchiveMembers, ZrkWithOtherFilesKeepsItsContainer) {
     EXPECT_EQ(r.err, err_with("g.zrk holds other files besides the ROM, can't change its container.\n"));
     EXPECT_EQ(listing(dir), "g.zrk\n");
     EXPECT_EQ(read_file(dir.file("g.zrk")), source.archive);
+  }
+
+  // Recognised, it still takes its database name, as the ZRK it is.
+  for (const char* options : {"-rename -savetype zip", "-rename -savetype gzip"}) {
+    SCOPED_TRACE(options);
+    temp_dir dir;
+    const zrk_source source(headed_image(12, pinball));
+    write_file(dir.file("g.zrk"), source.archive);
+    const auto r = run_vexl_in(dir.path(), std::string(options) + " g.zrk");
+    EXPECT_EQ(r.err, err_with("g.zrk holds other files besides the ROM, can't change its container.\n"
+                              "Renamed g.zrk to " + pinball_name + ".ZRK\n"));
+    EXPECT_EQ(listing(dir), pinball_name + ".ZRK\n");
+    EXPECT_EQ(read_file(dir.file(pinball_name + ".ZRK")), source.archive);
   }
 }
 
