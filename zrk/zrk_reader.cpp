@@ -164,6 +164,8 @@ std::vector<zrk_file_info> zrk_reader::get_files() const {
     info.size = e.size;
     info.crc32 = e.crc32;
     info.time = from_dos_time(e.dos_date, e.dos_time);
+    info.dos_date = e.dos_date;
+    info.dos_time = e.dos_time;
     list.push_back(std::move(info));
   }
   return list;

@@ -25,6 +25,8 @@ struct zrk_file_info {
   std::uint32_t size = 0;
   std::uint32_t crc32 = 0;
   std::time_t time = 0;  // from the entry's DOS date and time, local time
+  std::uint16_t dos_date = 0;  // the entry's DOS date and time as stored
+  std::uint16_t dos_time = 0;
 };
 
 class zrk_reader {

@@ -130,18 +130,25 @@ void zrk_writer::check_member(const char* name, const unsigned char* data, std::
 void zrk_writer::add_file_with_crc(const char* name, const unsigned char* data, std::uint32_t size,
                                    std::time_t time, const char* comment, std::uint32_t crc32) {
   check_member(name, data, size);
+  zrk_file_entry e;
+  e.name = name;
+  e.comment = comment == nullptr ? "" : comment;
+  e.size = size;
+  e.crc32 = crc32;
+  to_dos_time(time, e.dos_date, e.dos_time);
+  e.data = data;
+  add_member(e);
+}
+
+void zrk_writer::add_member(const zrk_file_entry& entry) {
+  check_member(entry.name.c_str(), entry.data, entry.size);
   try {
-    zrk_file_entry e;
-    e.name = name;
-    e.comment = comment == nullptr ? "" : comment;
-    e.size = size;
-    e.crc32 = crc32;
-    to_dos_time(time, e.dos_date, e.dos_time);
-    e.data = data;
-    if (table_size + raw_entry_size(e) > max_table_size) throw zrk_errors::corrupt;
+    const std::uint32_t size = entry.size;
+    const unsigned char* data = entry.data;
+    if (table_size + raw_entry_size(entry) > max_table_size) throw zrk_errors::corrupt;
     total_size += size;
-    table_size += raw_entry_size(e);
-    files.push_back(std::move(e));
+    table_size += raw_entry_size(entry);
+    files.push_back(entry);
 
     if (chunk_size == 0) return;
     std::uint32_t consumed = 0;

@@ -39,6 +39,9 @@ class zrk_writer {
   // The same with a CRC-32 the caller supplies; it is stored as given.
   void add_file_with_crc(const char* name, const unsigned char* data, std::uint32_t size,
                          std::time_t time, const char* comment, std::uint32_t crc32);
+  // The same with every field of the entry stored as given, its DOS date
+  // and time included, for a member carried over from another archive.
+  void add_member(const zrk_file_entry& entry);
 
   // Writes the block or blocks still due, the file table and the trailer,
   // and puts the archive in place. Throws zrk_errors: 5 when the data do

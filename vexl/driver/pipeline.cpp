@@ -14,12 +14,14 @@
 #include "vexl/driver/save_rename.h"
 #include "vexl/driver/skipped_names.h"
 #include "vexl/driver/sort_tree.h"
+#include "vexl/files/archive_members.h"
 #include "vexl/files/file_actions.h"
 #include "vexl/files/file_errors.h"
 #include "vexl/files/load_rom.h"
 #include "vexl/files/seen_files.h"
 #include "vexl/files/write_rom.h"
 #include "vexl/files/zip_file.h"
+#include "vexl/files/zrk_file.h"
 
 rom_file current_rom;
 
@@ -71,9 +73,9 @@ bool write_back(std::string& path, std::uint8_t code, container_type loaded_type
   }
   const container_type kind = written_kind(current_rom.type);
   const bool kind_changes = kind != loaded_type;
-  // A zip that holds more than the image is never turned into a container
-  // of one file.
-  if (loaded_type == container_type::zip && kind != container_type::zip && zip_other_members(path) > 0) {
+  // An archive that holds more than the image is never turned into another
+  // container: the new file would lack the other members.
+  if (kind_changes && holds_other_files(path, loaded_type)) {
     *message_stream << path << " holds other files besides the ROM, can't change its container." << std::endl;
     return false;
   }
@@ -92,8 +94,12 @@ bool write_back(std::string& path, std::uint8_t code, container_type loaded_type
     }
   }
 
+  // Written back into its own kind of archive, the image keeps the other
+  // members beside it.
   if (loaded_type == container_type::zip && current_rom.type == container_type::zip)
     rewrite_zip_file(current_rom, loaded_member);
+  else if (loaded_type == container_type::zrk && current_rom.type == container_type::zrk)
+    rewrite_zrk_file(current_rom, loaded_member);
   else
     write_rom_file(current_rom);
   remember_file(path);
@@ -151,6 +157,7 @@ file_outcome process_file(const std::string& original_path) {
     current_rom = load_rom_file(path);
     const container_type loaded_type = current_rom.type;
     const std::string loaded_member = current_rom.inner_name;
+    outcome.container = loaded_type;
 
     int r = static_cast<int>(analyze_rom(current_rom));
     if (r == 2) {
@@ -180,15 +187,24 @@ file_outcome process_file(const std::string& original_path) {
 
     if (current_rom.type == container_type::zip && options.rename && first_copy && make_writable(path)) {
       // An image that could not go into a zip keeps the name of what it is.
-      const std::uint8_t on_disk = rename_zip_member(path, r == 1, loaded_type, loaded_member)
-                                       ? 12
-                                       : container_format_code(static_cast<std::uint32_t>(loaded_type), rom_format_code);
-      if (rename_hook != nullptr) rename_hook(path.c_str(), on_disk);
+      const bool zipped = rename_zip_member(path, r == 1, loaded_type, loaded_member);
+      if (zipped) outcome.container = container_type::zip;
+      const std::uint8_t on_disk =
+          zipped ? 12 : container_format_code(static_cast<std::uint32_t>(loaded_type), rom_format_code);
+      // RAR and 7-Zip have no extension of their own to take: one left as it
+      // was keeps its name.
+      if (rename_hook != nullptr && (zipped || written_kind(loaded_type) == loaded_type))
+        rename_hook(path.c_str(), on_disk);
     } else {
       const bool written = r == 1 && write_back(path, code, loaded_type, loaded_member);
-      // One that could not be made a ZRK archive keeps the name of what it holds.
-      if (options.rename && first_copy && rename_hook != nullptr && (written || !to_zrk_first))
-        rename_hook(path.c_str(), code);
+      if (written) outcome.container = written_kind(current_rom.type);
+      // One left as it was keeps the name of what it holds; RAR and 7-Zip
+      // have no extension of their own to take.
+      const bool as_loaded = r == 1 && !written;
+      if (options.rename && first_copy && rename_hook != nullptr &&
+          (!as_loaded || written_kind(loaded_type) == loaded_type))
+        rename_hook(path.c_str(),
+                    as_loaded ? container_format_code(static_cast<std::uint32_t>(loaded_type), rom_format_code) : code);
     }
 
     if (options.sort_flags != 0 && !outcome.recognised) sort_into_directories(path.c_str(), code);
@@ -223,7 +239,11 @@ void process_path(const std::string& path) {
 
   if (options.delete_duplicates && outcome.result == 0 && outcome.analysed && outcome.recognised &&
       !outcome.failed && rom_db[current_rom_index].found >= 2) {
-    if (remove_if_dir_writable(outcome.path))
+    // Only the duplicate is meant: an archive with other files in it stays.
+    if (holds_other_files(outcome.path, outcome.container))
+      *message_stream << "Not deleting duplicate ROM in " << outcome.path << ", the archive holds other files"
+                      << std::endl;
+    else if (remove_if_dir_writable(outcome.path))
       std::cout << "Deleted duplicate ROM in " << outcome.path << std::endl;
     else
       *message_stream << "Error deleting duplicate ROM in " << outcome.path << std::endl;

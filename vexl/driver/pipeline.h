@@ -24,6 +24,7 @@ struct file_outcome {
   bool recognised = false;  // found in the database in this call
   bool failed = false;      // a failure was reported; the file is never deleted for it
   std::string path;         // where the file is now (a new extension changes it)
+  container_type container = container_type::unspecified;  // what the file at path is now
 };
 
 // One file: load, analysis, write-back when the image or its container

@@ -22,51 +22,38 @@ struct malloc_deleter {
   void operator()(unsigned char* p) const { std::free(p); }
 };
 
-// The reader's name rule: letters without case, and '/', '\' and '_' all
-// alike.
-unsigned char name_key(unsigned char c) {
-  if (c == '\\' || c == '/') return '_';
-  if (c >= 'a' && c <= 'z') return static_cast<unsigned char>(c - 'a' + 'A');
-  return c;
-}
-
-bool same_name(const char* a, const char* b) {
-  for (;; ++a, ++b) {
-    unsigned char x = name_key(static_cast<unsigned char>(*a)), y = name_key(static_cast<unsigned char>(*b));
-    if (x != y) return false;
-    if (x == 0) return true;
-  }
-}
-
 struct chosen_member {
   std::string name;
-  // CRC-32 stored for the member the reader hands back for that name: the
-  // first one in the archive whose name is alike.
-  std::uint32_t crc = 0;
+  std::uint32_t index = 0;  // its place in the listing, by which it is extracted
+  std::uint32_t crc = 0;    // as its own header stores it
 };
 
 bool choose_member(const rar_list_entry* head, chosen_member& chosen) {
   const rar_list_entry* best = nullptr;
-  for (const rar_list_entry* e = head; e != nullptr; e = e->next)
-    if (better_member(e->unp_size, best != nullptr ? best->unp_size : 0)) best = e;
-  if (best == nullptr) return false;
-  chosen.name = best->name;
-  for (const rar_list_entry* e = head; e != nullptr; e = e->next) {
-    if (same_name(e->name, best->name)) {
-      chosen.crc = e->file_crc;
-      break;
+  std::uint32_t index = 0;
+  for (const rar_list_entry* e = head; e != nullptr; e = e->next, ++index) {
+    if (better_member(e->unp_size, best != nullptr ? best->unp_size : 0)) {
+      best = e;
+      chosen.index = index;
     }
   }
+  if (best == nullptr) return false;
+  chosen.name = best->name;
+  chosen.crc = best->file_crc;
   return true;
 }
 
 // The outside "unrar" for a member the reader cannot unpack: without
 // directory parts, silent, yes to every question, never a password prompt;
 // "--" keeps a name that begins with '-' a name.
-rom_file extract_with_unrar(const std::string& path, std::string name) {
+rom_file extract_with_unrar(const std::string& path, const chosen_member& chosen) {
   const std::string absolute = absolute_archive_path(path);
+  std::string name = chosen.name;
   to_forward_slashes(&name[0]);
   rom_file rom = load_extracted_member({"unrar", "e", "-inul", "-y", "-p-", "--", absolute, name}, name);
+  // unrar finds the member by name: a member whose name is only alike must
+  // not pass for the one chosen.
+  if (crc32_of(load_buffer.data, rom.size, 0xFFFFFFFFu) != chosen.crc) throw file_errors::extraction_failed;
   rom.file_name = path;
   rom.inner_name = name;
   rom.type = container_type::rar;
@@ -86,12 +73,14 @@ rom_file read_rar_member(const std::string& path) {
 
   unsigned char* data = nullptr;
   std::uint32_t size = 0;
-  const bool extracted = rar_extract_to_memory(&data, &size, chosen.name.c_str(), path.c_str()) == 1;
+  const bool extracted = rar_extract_member_to_memory(&data, &size, chosen.index, path.c_str()) == 1;
   std::unique_ptr<unsigned char, malloc_deleter> owned(data);
   if (!extracted) {
     if (!rar_unsupported_version) throw file_errors::extraction_failed;
-    return extract_with_unrar(path, chosen.name);
+    return extract_with_unrar(path, chosen);
   }
+  // The member extracted is the one whose header size the size check
+  // accepted; it delivers at most that many bytes.
   if (data == nullptr || size == 0 || size > load_buffer.capacity) throw file_errors::extraction_failed;
   // The reader checks no CRC: damaged data, a member cut short or an
   // enciphered one would otherwise load as an image of the wrong bytes.

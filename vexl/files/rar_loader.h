@@ -9,7 +9,10 @@
 // Loads the largest member the size check accepts (the first of equal
 // sizes, never one of size 0); type rar. inner_name is the member's name as
 // stored when the reader unpacked it, with every '\' turned into '/' when
-// "unrar" did. An unpacked member must match the CRC-32 its header stores.
+// "unrar" did. The chosen member is extracted by its place in the archive,
+// so another whose name differs only in case or slash kind is never taken
+// for it, and its bytes, however unpacked, must match the CRC-32 its own
+// header stores.
 // Throws file_errors: 4 when no member qualifies (or nothing can be listed),
 // 5 when unpacking fails or gives other bytes than the archive stored, 1, 2,
 // 3 or 5 from reading the file "unrar" extracted.

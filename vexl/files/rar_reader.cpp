@@ -199,9 +199,11 @@ std::int32_t rar_find_and_extract() {
   // window is made when the first compressed member is decoded: walks that
   // find nothing, or only stored members, need none.
   std::memset(&rar_state.decoder, 0, sizeof rar_state.decoder);
-  while (rar_next_file_header()) {
+  for (std::int64_t index = 0; rar_next_file_header(); ++index) {
     const rar_file_header& h = rar_state.file_header;
-    rar_state.is_wanted = rar_names_equal(rar_state.wanted_name.c_str(), rar_state.current_name);
+    rar_state.is_wanted = rar_state.wanted_index >= 0
+                              ? index == rar_state.wanted_index
+                              : rar_names_equal(rar_state.wanted_name.c_str(), rar_state.current_name);
     if (rar_state.is_wanted) {
       rar_state.out_capacity = std::min(h.unp_size, first_output_reserve);
       const std::uint32_t first = std::max<std::uint32_t>(rar_state.out_capacity, 1);
@@ -283,7 +285,7 @@ std::int32_t rar_list(const char* archive_path, rar_list_entry** head) {
     std::memcpy(name, rar_state.current_name, length);
     name[length] = 0;
     *e = rar_list_entry{name,        h.name_size, h.pack_size, h.unp_size, h.host_os, h.file_crc,
-                        h.file_time, h.unp_ver,   h.method,    h.attributes, nullptr};
+                        h.file_time, h.unp_ver,   h.method,    h.attributes, h.flags,  nullptr};
     *tail = e;
     tail = &e->next;
     ++count;
@@ -302,11 +304,11 @@ void rar_free_list(rar_list_entry* head) {
   }
 }
 
-std::int32_t rar_extract_to_memory(unsigned char** data, std::uint32_t* size, const char* member_name,
-                                   const char* archive_path) {
+namespace {
+
+std::int32_t extract_wanted(unsigned char** data, std::uint32_t* size, const char* archive_path) {
   *data = nullptr;
   *size = 0;
-  rar_state.wanted_name = member_name;
   rar_state.archive_path = archive_path;
   rar_state.out_buffer = nullptr;
   rar_state.out_capacity = 0;
@@ -320,4 +322,20 @@ std::int32_t rar_extract_to_memory(unsigned char** data, std::uint32_t* size, co
   std::int32_t result = rar_find_and_extract();
   release_extraction(result == 1, data, size);
   return result;
+}
+
+}  // namespace
+
+std::int32_t rar_extract_to_memory(unsigned char** data, std::uint32_t* size, const char* member_name,
+                                   const char* archive_path) {
+  rar_state.wanted_name = member_name;
+  rar_state.wanted_index = -1;
+  return extract_wanted(data, size, archive_path);
+}
+
+std::int32_t rar_extract_member_to_memory(unsigned char** data, std::uint32_t* size, std::uint32_t index,
+                                          const char* archive_path) {
+  rar_state.wanted_name.clear();
+  rar_state.wanted_index = index;
+  return extract_wanted(data, size, archive_path);
 }

@@ -23,6 +23,7 @@ struct rar_list_entry {
   std::uint8_t unp_ver;
   std::uint8_t method;       // 0x30 stored
   std::uint32_t attributes;
+  std::uint16_t flags;       // the file header's flags; 0x00E0 all set marks a directory
   rar_list_entry* next;
 };
 
@@ -41,6 +42,11 @@ void rar_free_list(rar_list_entry* head);
 // *size 0 on failure.
 std::int32_t rar_extract_to_memory(unsigned char** data, std::uint32_t* size, const char* member_name,
                                    const char* archive_path);
+
+// The same for the member at `index` in the order rar_list lists them, so
+// that of two members whose names are alike the one meant is delivered.
+std::int32_t rar_extract_member_to_memory(unsigned char** data, std::uint32_t* size, std::uint32_t index,
+                                          const char* archive_path);
 
 // Set by a failed rar_extract_to_memory when the wanted member, or in a
 // solid archive a member before it, needs another unpacker: an unpack

@@ -103,6 +103,7 @@ struct rar_reader_state {
   std::int64_t block_start;
   std::int64_t next_block;
   std::string wanted_name;
+  std::int64_t wanted_index;   // the wanted member's place in the walk; -1: wanted by name
   std::string archive_path;
   unsigned char* window;
   unsigned char* out_buffer;

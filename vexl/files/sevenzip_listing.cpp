@@ -9,6 +9,7 @@ namespace {
 // line that starts with this and goes on with dashes only is one too.
 const std::string separator = "------------------- ----- ------------ ------------  ------------";
 
+constexpr std::size_t attribute_column = 20;
 constexpr std::size_t size_column = 26;   // 12 columns, right-aligned
 constexpr std::size_t size_width = 12;
 constexpr std::size_t name_column = 53;
@@ -61,6 +62,7 @@ std::vector<archive_listing_entry> parse_7za_listing(const std::string& text) {
       archive_listing_entry entry;
       if (has_member_layout(line) && read_size(line, entry.size)) {
         entry.name = line.substr(name_column, max_name);
+        entry.directory = line[attribute_column] == 'D';
         entries.push_back(std::move(entry));
       }
     }

@@ -8,6 +8,7 @@
 struct archive_listing_entry {
   std::string name;        // as 7za prints it, at most 4096 bytes
   std::uint32_t size = 0;  // uncompressed; 0xFFFFFFFF stands for anything larger
+  bool directory = false;  // a folder entry ('D' in the attribute field)
 };
 
 // The member lines between the first two separator lines of a listing, in

@@ -277,9 +277,11 @@ void rewrite_zip_file(const rom_file& rom, const std::string& loaded_member) {
   // The archive must still hold the member the image came from.
   if (!choose_member(z, chosen) || chosen.name != loaded_member) throw file_errors::write_failed;
 
-  // The image keeps its place in the archive's folders; only its last part
-  // takes the new name.
-  std::string member = loaded_member.substr(0, loaded_member.rfind('/') + 1) + base_name(rom.inner_name.c_str());
+  // A member whose name is not changed keeps it exactly as stored; a new
+  // name is the last part of inner_name alone, so that no folder part (a
+  // "../" or an absolute one from a hostile archive) is ever written anew.
+  const std::string new_base = base_name(rom.inner_name.c_str());
+  const std::string member = new_base == base_name(loaded_member.c_str()) ? loaded_member : new_base;
 
   unz_global_info64 global{};
   if (unzGetGlobalInfo64(z, &global) != UNZ_OK) throw file_errors::write_failed;
@@ -307,15 +309,26 @@ void rewrite_zip_file(const rom_file& rom, const std::string& loaded_member) {
   out.commit(global.size_comment > 0 ? comment.data() : nullptr);
 }
 
-std::uint64_t zip_other_members(const std::string& path) {
+bool count_zip_files(const std::string& path, std::uint64_t& count) {
+  count = 0;
   unzFile z = unzOpen64(path.c_str());
-  if (z == nullptr) return 0;
+  if (z == nullptr) return false;
   unzip_closer closer{z};
-  std::uint64_t count = 0;
+  unz_global_info64 global{};
+  if (unzGetGlobalInfo64(z, &global) != UNZ_OK) return false;
+  std::uint64_t seen = 0;
   for (int r = unzGoToFirstFile(z); r == UNZ_OK; r = unzGoToNextFile(z)) {
     member_info m;
-    if (!read_member_info(z, m)) break;
+    if (!read_member_info(z, m)) return false;
+    ++seen;
     if (!is_empty_directory(m)) ++count;
   }
+  // A directory that could not be walked to its end is no answer.
+  return seen == global.number_entry;
+}
+
+std::uint64_t zip_other_members(const std::string& path) {
+  std::uint64_t count = 0;
+  count_zip_files(path, count);
   return count > 0 ? count - 1 : 0;
 }

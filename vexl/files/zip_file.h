@@ -17,12 +17,17 @@ void write_zip_file(const rom_file& rom);
 
 // Writes the image back into the archive it was loaded from: the member the
 // loader took (whose stored name was loaded_member) is replaced by the image,
-// named by the last part of inner_name in the member's own folder; every
-// other member is copied over as it is stored, in its place. Throws
+// under its stored name when the last part of inner_name is that of
+// loaded_member, else under the last part of inner_name alone; every other
+// member is copied over as it is stored, in its place. Throws
 // file_errors::write_failed, leaving the archive as it was, when the
 // archive no longer holds that member, holds an encrypted member, or would
 // end up with two members of one name.
 void rewrite_zip_file(const rom_file& rom, const std::string& loaded_member);
+
+// The members that are files (empty folder entries not counted) into
+// count; false when the archive cannot be read as a zip archive to its end.
+bool count_zip_files(const std::string& path, std::uint64_t& count);
 
 // How many members besides one image the archive holds (empty folder
 // entries not counted); 0 when it cannot be read as a zip archive.

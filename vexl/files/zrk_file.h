@@ -1,6 +1,7 @@
 // ZRK archives in the file layer: loading the image out of one, and
-// writing an image back as a one-member archive (how images that came from
-// ZRK, RAR or 7-Zip files are written back).
+// writing an image back: as a one-member archive (how images that came from
+// RAR or 7-Zip files, or go into ZRK from another container, are written),
+// or into the ZRK archive it came from, beside that archive's other members.
 #pragma once
 
 #include <string>
@@ -17,3 +18,13 @@ rom_file read_zrk_member(const std::string& path);
 // rom.file_name stays whole until the archive is complete. Throws
 // file_errors::write_failed.
 void write_zrk_file(const rom_file& rom);
+
+// Writes the image back into the archive rom.file_name it was loaded from:
+// the member the loader took (stored as loaded_member) holds the image,
+// under its stored name unless the last part of inner_name differs, and
+// every other member is carried over in its place with its bytes, name,
+// comment, date and time. The new archive is solid at level 2. Throws
+// file_errors::write_failed, leaving the archive as it was, when it no
+// longer reads whole, no longer holds that member, would hold two members
+// of one name, or would hold more than an archive may.
+void rewrite_zrk_file(const rom_file& rom, const std::string& loaded_member);

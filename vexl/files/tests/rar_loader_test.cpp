@@ -145,17 +145,29 @@ TEST(RarLoader, OfEqualSizesTheFirstIsTakenAndSizeZeroNever) {
   EXPECT_EQ(error_code([&] { read_rar_member(dir.file("nothing.rar")); }), 4);
 }
 
-// The reader hands back the first member whose name is alike (case and
-// slash kind aside); the check is against that member's own CRC, so its
-// intact bytes load and are not taken for damage.
-TEST(RarLoader, AnAlikeNameLoadsTheFirstSuchMemberIntact) {
+// Names alike (case and slash kind aside) are still two members: the one
+// chosen is extracted by its place, with its own size and CRC-32, whichever
+// comes first in the archive.
+TEST(RarLoader, OfMembersWithAlikeNamesTheChosenOneLoads) {
   files_test::loader_setup setup;
   vexl_test::temp_dir dir;
-  const bytes first = files_test::make_image(0x800, 3), later = files_test::make_image(0x1000, 4);
+  const bytes small = files_test::make_image(0x800, 3), image = files_test::make_image(0x1000, 4);
   write_file(dir.file("alike.rar"),
-             rar_test::build({rar_test::stored("GAMES\\ROM.SMC", first), rar_test::stored("games/rom.smc", later)}));
-  const rom_file rom = read_rar_member(dir.file("alike.rar"));
-  EXPECT_EQ(loaded(rom), first);
+             rar_test::build({rar_test::stored("GAMES\\ROM.SMC", small), rar_test::stored("games/rom.smc", image)}));
+  rom_file rom = read_rar_member(dir.file("alike.rar"));
+  EXPECT_EQ(rom.inner_name, "games/rom.smc");
+  EXPECT_EQ(loaded(rom), image);
+
+  // A 100-byte text that the ROM-size rule refuses, before the ROM of the
+  // same name in other letters: the ROM loads, and the text never does.
+  size_check = files_test::plausible_size_check;
+  const bytes rom_image = files_test::make_image(0x8000, 5);
+  write_file(dir.file("case.rar"),
+             rar_test::build({rar_test::stored("GAME.SMC", bytes(100, 't')), rar_test::stored("game.smc", rom_image)}));
+  rom = read_rar_member(dir.file("case.rar"));
+  EXPECT_EQ(rom.inner_name, "game.smc");
+  EXPECT_EQ(rom.size, rom_image.size());
+  EXPECT_EQ(loaded(rom), rom_image);
 }
 
 class RarOutside : public ::testing::Test {
@@ -230,6 +242,7 @@ TEST_F(RarOutside, WhatUnrarLeavesDecidesTheCode) {
       {"nothing", 1},   // success without a file
       {"link", 1},      // a link is never followed
       {"empty1", 5},    // an empty file and status 1, as some unrar clones leave
+      {"other", 5},     // bytes that are not the chosen member's: its CRC-32 tells
       {"exit 2", 5},
       {"exit 3", 5},
       {"exit 255", 5},

@@ -368,6 +368,39 @@ TEST_F(RarBuilt, NamesCompareWithoutCaseAndSlashKind) {
   EXPECT_EQ(missing.size, 0u);
 }
 
+// By its place, each member is reached whatever names are alike.
+TEST_F(RarBuilt, MembersAreExtractedByTheirPlace) {
+  rar_test::block folder = rar_test::stored("dir", {});
+  folder.flags = 0x80E0;
+  const std::vector<rar_test::block> blocks = {rar_test::stored("GAME.SMC", text("first")), folder,
+                                               rar_test::stored("game.smc", text("second")),
+                                               rar_test::stored("Game.smc", text("third"))};
+  for (std::uint16_t main_flags : {0x0000, 0x0008}) {
+    SCOPED_TRACE(main_flags);
+    rar_test::archive_options o;
+    o.main_flags = main_flags;
+    auto path = write(rar_test::build(blocks, o));
+    auto l = rar_test::list_archive(path);
+    ASSERT_EQ(l.count, 4);
+    EXPECT_EQ(l.members[1].flags & 0xE0, 0xE0);  // a directory
+    EXPECT_EQ(l.members[2].flags & 0xE0, 0);
+    EXPECT_EQ(rar_test::extract_member_at(path, 0).data, text("first"));
+    EXPECT_EQ(rar_test::extract_member_at(path, 2).data, text("second"));
+    EXPECT_EQ(rar_test::extract_member_at(path, 3).data, text("third"));
+    auto past = rar_test::extract_member_at(path, 4);
+    EXPECT_EQ(past.result, 0);
+    EXPECT_TRUE(past.data_none);
+    EXPECT_FALSE(past.unsupported);
+  }
+  rar_test::block v29 = rar_test::stored("game.smc", text("later"));
+  v29.unp_ver = 29;
+  auto path = write(rar_test::build({rar_test::stored("GAME.SMC", text("first")), v29}));
+  auto x = rar_test::extract_member_at(path, 1);
+  EXPECT_EQ(x.result, 0);
+  EXPECT_TRUE(x.unsupported);
+  EXPECT_EQ(rar_test::extract_member_at(path, 0).data, text("first"));
+}
+
 TEST_F(RarBuilt, UnsupportedVersionMattersOnlyOnTheWayToTheMember) {
   rar_test::block v29 = rar_test::stored("NEW.SMC", text("new"));
   v29.unp_ver = 29;

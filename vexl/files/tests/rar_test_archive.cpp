@@ -332,16 +332,19 @@ listing list_archive(const std::string& path) {
   rar_list_entry* head = nullptr;
   l.count = rar_list(path.c_str(), &head);
   for (rar_list_entry* e = head; e != nullptr; e = e->next)
-    l.members.push_back({e->name, e->name_size, e->pack_size, e->unp_size, e->unp_ver, e->method, e->file_crc});
+    l.members.push_back({e->name, e->name_size, e->pack_size, e->unp_size, e->unp_ver, e->method, e->file_crc, e->flags});
   rar_free_list(head);
   return l;
 }
 
-extraction extract_member(const std::string& path, const std::string& name) {
+namespace {
+
+template <typename Extract>
+extraction extract_with(const Extract& extract) {
   extraction x;
   unsigned char* data = reinterpret_cast<unsigned char*>(1);
   std::uint32_t size = 12345;
-  x.result = rar_extract_to_memory(&data, &size, name.c_str(), path.c_str());
+  x.result = extract(&data, &size);
   x.unsupported = rar_unsupported_version;
   x.data_none = data == nullptr;
   x.size = size;
@@ -350,6 +353,20 @@ extraction extract_member(const std::string& path, const std::string& name) {
     std::free(data);
   }
   return x;
+}
+
+}  // namespace
+
+extraction extract_member(const std::string& path, const std::string& name) {
+  return extract_with([&](unsigned char** data, std::uint32_t* size) {
+    return rar_extract_to_memory(data, size, name.c_str(), path.c_str());
+  });
+}
+
+extraction extract_member_at(const std::string& path, std::uint32_t index) {
+  return extract_with([&](unsigned char** data, std::uint32_t* size) {
+    return rar_extract_member_to_memory(data, size, index, path.c_str());
+  });
 }
 
 }  // namespace rar_test

@@ -127,6 +127,7 @@ struct listed_member {
   std::uint8_t unp_ver;
   std::uint8_t method;
   std::uint32_t file_crc;
+  std::uint16_t flags;
 };
 
 struct listing {
@@ -145,5 +146,7 @@ struct extraction {
 };
 
 extraction extract_member(const std::string& path, const std::string& name);
+// By the member's place in the listing.
+extraction extract_member_at(const std::string& path, std::uint32_t index);
 
 }  // namespace rar_test

@@ -27,12 +27,13 @@ std::string member(const std::string& size, const std::string& name, const std::
 struct listed {
   std::string name;
   std::uint32_t size;
-  bool operator==(const listed& o) const { return name == o.name && size == o.size; }
+  bool directory = false;
+  bool operator==(const listed& o) const { return name == o.name && size == o.size && directory == o.directory; }
 };
 
 std::vector<listed> parse(const std::string& text) {
   std::vector<listed> out;
-  for (const archive_listing_entry& e : parse_7za_listing(text)) out.push_back({e.name, e.size});
+  for (const archive_listing_entry& e : parse_7za_listing(text)) out.push_back({e.name, e.size, e.directory});
   return out;
 }
 
@@ -41,7 +42,7 @@ TEST(SevenZipListing, MemberLinesBetweenTheSeparatorsInOrder) {
                            member("3000", "sub/a b.bin") + member("7", " leading blank") +
                            member("12", "7z-in-name 2026-12-14 19:32:49 ....A");
   const std::vector<listed> expected = {
-      {"emptydir", 0}, {"-dash.smc", 5000}, {"sub/a b.bin", 3000}, {" leading blank", 7},
+      {"emptydir", 0, true}, {"-dash.smc", 5000}, {"sub/a b.bin", 3000}, {" leading blank", 7},
       {"7z-in-name 2026-12-14 19:32:49 ....A", 12}};
   EXPECT_EQ(parse(head + long_separator + body + long_separator + tail), expected);
   EXPECT_EQ(parse(head + short_separator + body + short_separator + tail), expected);

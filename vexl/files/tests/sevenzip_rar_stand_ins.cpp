@@ -75,6 +75,7 @@ void unrar(const std::string& bin_dir, const std::string& log) {
                    "  link) ln -s /etc/passwd \"./$base\" ;;\n"
                    "  nothing) ;;\n"
                    "  empty1) : >\"./$base\"; status=1 ;;\n"
+                   "  other) printf 'not the member' >\"./$base\" ;;\n"
                    "  *) '" + seven_z + "' e -y -spd -- \"$6\" \"$7\" >/dev/null 2>&1 || status=3\n"
                    "     if [ \"$STAND_IN_UNRAR\" = status1 ]; then status=1; fi ;;\n"
                    "esac\n" +

@@ -85,15 +85,20 @@ TEST(ZipRewrite, OtherMembersAreCarriedOverUnchanged) {
   EXPECT_EQ(loaded(back), changed);
 }
 
-TEST(ZipRewrite, ARenamedImageKeepsItsFolderAndPlace) {
+// A new name is the base name alone, whatever folder part the stored name
+// or the new one had: no folder is ever written anew into an archive.
+TEST(ZipRewrite, ARenamedImageTakesItsBaseNameInItsPlace) {
   loader_setup setup;
-  mixed_archive a;
-  rewrite_zip_file(loaded_record(a, a.image, "Some Game (U).SMC"), "roms/game.smc");
-  sh("unzip -Z1 " + shell_quote(a.path) + " > " + shell_quote(a.dir.file("names")));
-  auto names = read_file(a.dir.file("names"));
-  EXPECT_EQ(std::string(names.begin(), names.end()), "roms/\nroms/readme.txt\nroms/Some Game (U).SMC\nnotes.nfo\n");
-  EXPECT_EQ(a.member("roms/Some Game (U).SMC"), a.image);
-  EXPECT_EQ(a.member("notes.nfo"), a.notes);
+  for (const char* new_name : {"Some Game (U).SMC", "../../x/Some Game (U).SMC", "/abs/Some Game (U).SMC"}) {
+    SCOPED_TRACE(new_name);
+    mixed_archive a;
+    rewrite_zip_file(loaded_record(a, a.image, new_name), "roms/game.smc");
+    sh("unzip -Z1 " + shell_quote(a.path) + " > " + shell_quote(a.dir.file("names")));
+    auto names = read_file(a.dir.file("names"));
+    EXPECT_EQ(std::string(names.begin(), names.end()), "roms/\nroms/readme.txt\nSome Game (U).SMC\nnotes.nfo\n");
+    EXPECT_EQ(a.member("Some Game (U).SMC"), a.image);
+    EXPECT_EQ(a.member("notes.nfo"), a.notes);
+  }
 }
 
 TEST(ZipRewrite, RefusalsLeaveTheArchiveAsItWas) {
@@ -104,7 +109,7 @@ TEST(ZipRewrite, RefusalsLeaveTheArchiveAsItWas) {
     std::string new_name;
   } cases[] = {
       {"the member it came from is gone", "roms/other.smc", "roms/game.smc"},
-      {"the new name is another member's", "roms/game.smc", "readme.txt"},
+      {"the new name is another member's", "roms/game.smc", "notes.nfo"},
   };
   for (const auto& c : cases) {
     mixed_archive a;

@@ -137,4 +137,54 @@ TEST(ZrkFile, AnImageIsWrittenBackAsASolidArchiveOfOneMember) {
   EXPECT_EQ(read_zrk_member(dir.file("x.zrk")).inner_name, "x.zrk");
 }
 
+// Written back into its own archive, the image takes its member's place
+// and the others are carried over from a chunked archive into a solid one;
+// what cannot be done leaves the archive as it was.
+TEST(ZrkFile, AnImageIsWrittenBackBesideTheOtherMembers) {
+  loader_setup setup;
+  temp_dir dir;
+  const std::string path = dir.file("mixed.zrk");
+  const bytes readme = make_image(3000, 9), image = make_image(0x8000, 10), notes = make_image(700, 11);
+  write_archive(path, {{"docs/readme.txt", readme}, {"roms/game.smc", image}, {"notes.nfo", notes}}, 0x1000);
+  bytes changed = make_image(0x8000 + 512, 12);
+  rom_file rom = read_zrk_member(path);
+  rom.data = changed.data();
+  rom.size = static_cast<std::uint32_t>(changed.size());
+  rewrite_zrk_file(rom, "roms/game.smc");
+  zrk_oracle::archive a;
+  std::string error;
+  ASSERT_TRUE(zrk_oracle::read_archive(read_file(path), a, error)) << error;
+  EXPECT_EQ(a.chunk_size, 0u);
+  ASSERT_EQ(a.members.size(), 3u);
+  EXPECT_EQ(a.members[0].name, "docs/readme.txt");
+  EXPECT_TRUE(a.members[0].data == readme);
+  EXPECT_EQ(a.members[1].name, "roms/game.smc");  // unchanged, as stored
+  EXPECT_TRUE(a.members[1].data == changed);
+  EXPECT_EQ(a.members[2].name, "notes.nfo");
+  EXPECT_TRUE(a.members[2].data == notes);
+
+  const bytes before = read_file(path);
+  const struct {
+    const char* what;
+    std::string loaded_member;
+    std::string new_name;
+  } refusals[] = {
+      {"the member it came from is gone", "roms/other.smc", "roms/game.smc"},
+      {"the new name is another member's", "roms/game.smc", "notes.nfo"},
+  };
+  for (const auto& c : refusals) {
+    SCOPED_TRACE(c.what);
+    rom.inner_name = c.new_name;
+    EXPECT_EQ(error_code([&] { rewrite_zrk_file(rom, c.loaded_member); }), 6);
+    EXPECT_EQ(read_file(path), before);
+  }
+  // More than an archive may hold in all.
+  bytes huge(0x800000, 0x33);
+  rom.inner_name = "roms/game.smc";
+  rom.data = huge.data();
+  rom.size = static_cast<std::uint32_t>(huge.size());
+  EXPECT_EQ(error_code([&] { rewrite_zrk_file(rom, "roms/game.smc"); }), 6);
+  EXPECT_EQ(read_file(path), before);
+}
+
 }  // namespace
