@@ -165,19 +165,32 @@ TEST(Rename, AnImageThatGoesIntoAZipTakesTheNameInsideAndOutside) {
   write_file(dir.file("game.smc"), file);
   const auto r = run_vexl_in(dir.path(), "-rename -savetype zip game.smc");
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err, err_with("Renamed game.smc to game.ZIP\nRenamed game.ZIP to " + pinball_name + ".ZIP\n"));
+  // Written once, under its final name.
+  EXPECT_EQ(r.err, err_with("Renamed game.smc to " + pinball_name + ".ZIP\n"));
   EXPECT_EQ(files_under(dir.path()), std::set<std::string>{pinball_name + ".ZIP"});
   EXPECT_EQ(zip_members(dir.path(), pinball_name + ".ZIP"), pinball_name + ".SMC\n");
 
-  // The zip's own name is taken: the image stays as it is and takes the
-  // name of what it still is.
+  // An unrelated file under the old stem with the new extension is no
+  // obstacle: the image never passes through that name.
+  temp_dir sibling;
+  write_file(sibling.file("game.smc"), file);
+  write_file(sibling.file("game.ZIP"), text_bytes("another archive"));
+  auto t = run_vexl_in(sibling.path(), "-rename -savetype zip game.smc");
+  EXPECT_EQ(t.err, err_with("Renamed game.smc to " + pinball_name + ".ZIP\n"));
+  EXPECT_EQ(zip_members(sibling.path(), pinball_name + ".ZIP"), pinball_name + ".SMC\n");
+  EXPECT_EQ(text_of(sibling.file("game.ZIP")), "another archive");
+
+  // The final name is taken: the image stays as it is and takes the name
+  // of what it still is.
   temp_dir taken;
   write_file(taken.file("game.smc"), file);
-  write_file(taken.file("game.ZIP"), text_bytes("another archive"));
-  const auto t = run_vexl_in(taken.path(), "-rename -savetype zip game.smc");
-  EXPECT_EQ(t.err, err_with("Error renaming game.smc to game.ZIP\nRenamed game.smc to " + pinball_name + ".SMC\n"));
+  write_file(taken.file(pinball_name + ".ZIP"), text_bytes("another archive"));
+  t = run_vexl_in(taken.path(), "-rename -savetype zip game.smc");
+  EXPECT_EQ(t.err, err_with("Error renaming game.smc to " + pinball_name + ".ZIP\nRenamed game.smc to " +
+                            pinball_name + ".SMC\n"));
   EXPECT_EQ(read_file(taken.file(pinball_name + ".SMC")), file);
-  EXPECT_EQ(text_of(taken.file("game.ZIP")), "another archive");
+  EXPECT_EQ(text_of(taken.file(pinball_name + ".ZIP")), "another archive");
+  EXPECT_EQ(files_under(taken.path()), (std::set<std::string>{pinball_name + ".SMC", pinball_name + ".ZIP"}));
 }
 
 // --- The save-rename script ----------------------------------------------
