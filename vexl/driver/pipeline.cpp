@@ -191,7 +191,7 @@ std::string with_extension(const std::string& path, const std::string& extension
   return path.substr(0, cut) + "." + extension;
 }
 
-file_outcome process_file(const std::string& original_path) {
+file_outcome process_file(const std::string& original_path, bool through_link) {
   file_outcome outcome;
   std::string path = original_path;
   try {
@@ -220,6 +220,19 @@ file_outcome process_file(const std::string& original_path) {
     // of a ZRK archive, so it becomes one first.
     const bool to_zrk_first = written_kind(current_rom.type) != current_rom.type;
     if (options.rename && first_copy && to_zrk_first) r = 1;
+
+    if (through_link) {
+      // Changing the file through the link would leave the link dangling
+      // or its name lying about the content: the file itself is handled
+      // under its own name. Until then it is no copy of anything.
+      const bool would_change = r == 1 || options.sort_flags != 0 || (outcome.recognised && options.rename) ||
+                                (outcome.recognised && options.delete_duplicates && !first_copy);
+      if (would_change) *message_stream << path << " is a symbolic link, left unchanged." << std::endl;
+      if (outcome.recognised && rom_db[current_rom_index].found > 0) --rom_db[current_rom_index].found;
+      outcome.linked = true;
+      outcome.path = path;
+      return outcome;
+    }
 
     const std::uint8_t code = container_format_code(static_cast<std::uint32_t>(current_rom.type), rom_format_code);
 
@@ -265,7 +278,11 @@ void process_path(const std::string& path) {
     *message_stream << "Error opening " << path << std::endl;
     return;
   }
-  if (seen_before(status)) return;
+  struct stat link_status;
+  const bool link = !S_ISDIR(status.st_mode) && ::lstat(path.c_str(), &link_status) == 0 && S_ISLNK(link_status.st_mode);
+  // A link does not mark its file as handled: that file is still handled
+  // when met under its own name.
+  if (link ? seen_already(status) : seen_before(status)) return;
   if (S_ISDIR(status.st_mode)) {
     if (options.recurse) {
       dir_queue.push_back(path);
@@ -275,10 +292,10 @@ void process_path(const std::string& path) {
   }
   if (skipped_by_name(path)) return;
 
-  const file_outcome outcome = process_file(path);
+  const file_outcome outcome = process_file(path, link);
 
   if (options.delete_duplicates && outcome.result == 0 && outcome.analysed && outcome.recognised &&
-      !outcome.failed && rom_db[current_rom_index].found >= 2) {
+      !outcome.failed && !outcome.linked && rom_db[current_rom_index].found >= 2) {
     if (remove_if_dir_writable(outcome.path))
       std::cout << "Deleted duplicate ROM in " << outcome.path << std::endl;
     else
