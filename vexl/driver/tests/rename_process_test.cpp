@@ -551,6 +551,20 @@ TEST(ContainerChange, AFileThatCannotBeWrittenKeepsItsContentAndAFittingName) {
     EXPECT_EQ(files_under(work), std::set<std::string>{c.name_after});
     EXPECT_EQ(read_file(work + "/" + c.name_after), known);
   }
+
+  // The old name cannot be removed (root's file in a sticky directory):
+  // the new file has its name first, so both stay, each with a fitting one.
+  temp_dir dir;
+  const std::string sticky = dir.file("sticky");
+  sh("mkdir " + shell_quote(sticky));
+  chmod(sticky.c_str(), 01777);
+  write_file(sticky + "/game.smc", known);
+  chmod((sticky + "/game.smc").c_str(), 0666);
+  const auto r = run_vexl_in(sticky, "-savetype zip -renext game.smc", as_nobody);
+  EXPECT_EQ(r.err, err_with("Error deleting duplicate ROM in game.smc\n"));
+  EXPECT_EQ(files_under(sticky), (std::set<std::string>{"game.ZIP", "game.smc"}));
+  EXPECT_EQ(read_file(sticky + "/game.smc"), known);
+  EXPECT_EQ(image_in(sticky + "/game.ZIP"), known);
 }
 
 // Symbolic links are read through and reported, never changed through:
