@@ -7,7 +7,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
+
+class replacement_file;
 
 namespace ZRK {
 
@@ -28,34 +31,28 @@ class input_file {
   std::uint64_t size_ = 0;
 };
 
+// The archive being written, through the file layer's one writer of new
+// files (see vexl/files/replacement_file.h): a link is followed, an existing
+// file at the target stays whole until commit, and an uncommitted file is
+// removed. Every failure throws zrk_errors::cannot_create.
 class output_file {
  public:
-  // Creates the new file in the target's directory (beside the file a
-  // symbolic link points to, so that the link stays), with the target's
-  // permission bits when it exists. Throws zrk_errors::cannot_create.
   explicit output_file(const char* target);
-  // Removes the new file unless it was committed.
   ~output_file();
   output_file(const output_file&) = delete;
   output_file& operator=(const output_file&) = delete;
 
-  // Both throw zrk_errors::cannot_create on any failure.
   void write(const void* data, std::size_t length);
   void write_at(std::uint64_t offset, const void* data, std::size_t length);
-  std::uint64_t position() const { return position_; }
+  std::uint64_t position() const;
 
-  // Flushes to disk, closes and renames over the target; throws
-  // zrk_errors::cannot_create, and the new file is then removed.
+  // Flushes to disk, closes and renames over the target.
   void commit();
   // Closes and removes the new file; the target is left as it was.
   void discard();
 
  private:
-  std::string target_;
-  std::string temp_;
-  int fd_ = -1;
-  std::uint64_t position_ = 0;
-  bool committed_ = false;
+  std::unique_ptr<replacement_file> file_;
 };
 
 }  // namespace ZRK

@@ -15,6 +15,7 @@
 #include "vexl/driver/global_state.h"
 #include "vexl/driver/interrupt_guard.h"
 #include "vexl/driver/pipeline.h"
+#include "vexl/files/replacement_file.h"
 #include "vexl/files/seen_files.h"
 
 namespace {
@@ -41,6 +42,8 @@ bool list_current_dir(std::vector<std::string>& files) {
     if (interrupted()) return false;
     const char* name = entry->d_name;
     if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+    // A write cut short leaves its temporary file: never a ROM to handle.
+    if (is_temporary_name(name)) continue;
     struct stat status;
     if (::stat(name, &status) != 0) continue;
     if (S_ISDIR(status.st_mode)) {

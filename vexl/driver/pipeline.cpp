@@ -1,6 +1,7 @@
 #include "vexl/driver/pipeline.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <iostream>
 
@@ -18,6 +19,7 @@
 #include "vexl/files/file_actions.h"
 #include "vexl/files/file_errors.h"
 #include "vexl/files/load_rom.h"
+#include "vexl/files/replacement_file.h"
 #include "vexl/files/seen_files.h"
 #include "vexl/files/write_rom.h"
 #include "vexl/files/zip_file.h"
@@ -63,10 +65,60 @@ void remember_file(const std::string& path) {
   if (::stat(path.c_str(), &status) == 0) seen_before(status);
 }
 
+bool exists(const std::string& path) {
+  struct stat status;
+  return ::lstat(path.c_str(), &status) == 0;
+}
+
+// Removes a temporary file that did not take its place.
+struct staged_file {
+  std::string path;
+  ~staged_file() {
+    if (!path.empty()) ::unlink(path.c_str());
+  }
+};
+
+// Writes the image as a new file and gives that file its name: through the
+// rename hook (the database name, or the place in the sort tree) when
+// by_hook, else path with the extension of code. The old name is removed
+// only after the new file has its own, so no name ever holds contents of
+// another kind, and a file already under the new name is never replaced.
+// Returns whether the new file took its name; otherwise the old file is as
+// it was.
+bool write_under_new_name(std::string& path, std::uint8_t code, bool by_hook) {
+  staged_file staged{create_temporary_beside(path)};
+  rom_file copy = current_rom;
+  copy.file_name = staged.path;
+  write_rom_file(copy);
+  remember_file(staged.path);
+
+  if (by_hook) {
+    rename_hook(path.c_str(), code, staged.path.c_str());
+    return !exists(staged.path);
+  }
+  const std::string new_name = with_extension(path, output_extension(code));
+  if (!rename_if_absent(staged.path, new_name)) {
+    *message_stream << "Error renaming " << path << " to " << new_name << std::endl;
+    return false;
+  }
+  staged.path.clear();
+  if (remove_if_dir_writable(path))
+    *message_stream << "Renamed " << base_name(path.c_str()) << " to " << base_name(new_name.c_str()) << std::endl;
+  else
+    *message_stream << "Error deleting duplicate ROM in " << path << std::endl;
+  path = new_name;
+  current_rom.file_name = new_name;
+  return true;
+}
+
 // Writes the image back (the steps after the analysis said it changed, or
 // its container was changed). path becomes the new name when the extension
-// is replaced. Returns whether the image was written.
-bool write_back(std::string& path, std::uint8_t code, container_type loaded_type, const std::string& loaded_member) {
+// is replaced. A change of container is written once, under the final name:
+// the database name or sort tree place when by_hook (the rename action is
+// then done), else the name with the new extension. Returns whether the
+// image was written.
+bool write_back(std::string& path, std::uint8_t code, container_type loaded_type, const std::string& loaded_member,
+                bool by_hook) {
   if (!make_writable(path)) {
     *message_stream << path << " is read-only, can't update ROM." << std::endl;
     return false;
@@ -85,14 +137,7 @@ bool write_back(std::string& path, std::uint8_t code, container_type loaded_type
   // file by its name.
   std::string new_name = path;
   if (options.rename_ext || kind_changes) new_name = with_extension(path, output_extension(code));
-  if (kind_changes && new_name != path) {
-    struct stat status;
-    if (::lstat(new_name.c_str(), &status) == 0) {
-      // The content would no longer match the old name: leave the file whole.
-      *message_stream << "Error renaming " << path << " to " << new_name << std::endl;
-      return false;
-    }
-  }
+  if (kind_changes && (by_hook || new_name != path)) return write_under_new_name(path, code, by_hook);
 
   // Written back into its own kind of archive, the image keeps the other
   // members beside it.
@@ -118,26 +163,30 @@ bool write_back(std::string& path, std::uint8_t code, container_type loaded_type
 // -rename on a zip (the first recognised copy): the member takes the
 // database name with the image's own format code. The archive is written
 // when that name or the image changed; its other members stay in it. An
-// image that only now goes into a zip is written as on any container change.
-// Returns whether path holds a zip afterwards.
+// image that only now goes into a zip is written once, under its final
+// name. Then the rename action. Returns false when the image could not be
+// written (nothing was renamed then).
 bool rename_zip_member(std::string& path, bool image_changed, container_type loaded_type,
                        const std::string& loaded_member) {
   std::string member;
   build_db_filename(member, rom_format_code);
   const std::string old_member = current_rom.inner_name;
-  if (!image_changed && member == base_name(old_member.c_str())) return true;
+  // The member's saves lie beside the archive, where it was found.
+  const std::string folder = path.substr(0, path.rfind('/') + 1);
+  if (!image_changed && member == base_name(old_member.c_str())) {
+    if (rename_hook != nullptr) rename_hook(path.c_str(), 12, nullptr);
+    return true;
+  }
   current_rom.inner_name = member;
   if (loaded_type == container_type::zip) {
     rewrite_zip_file(current_rom, loaded_member);
     remember_file(path);
-  } else if (!write_back(path, 12, loaded_type, loaded_member)) {
-    return false;
+    if (options.save_renames) write_saveren_line(folder + base_name(old_member.c_str()), folder + member);
+    if (rename_hook != nullptr) rename_hook(path.c_str(), 12, nullptr);
+    return true;
   }
-  if (options.save_renames) {
-    // The member's saves lie beside the archive.
-    const std::string folder = path.substr(0, path.rfind('/') + 1);
-    write_saveren_line(folder + base_name(old_member.c_str()), folder + member);
-  }
+  if (!write_back(path, 12, loaded_type, loaded_member, rename_hook != nullptr)) return false;
+  if (options.save_renames) write_saveren_line(folder + base_name(old_member.c_str()), folder + member);
   return true;
 }
 
@@ -150,7 +199,7 @@ std::string with_extension(const std::string& path, const std::string& extension
   return path.substr(0, cut) + "." + extension;
 }
 
-file_outcome process_file(const std::string& original_path) {
+file_outcome process_file(const std::string& original_path, bool through_link) {
   file_outcome outcome;
   std::string path = original_path;
   try {
@@ -181,33 +230,48 @@ file_outcome process_file(const std::string& original_path) {
     const bool to_zrk_first = written_kind(current_rom.type) != current_rom.type;
     if (options.rename && first_copy && to_zrk_first) r = 1;
 
+    if (through_link) {
+      // Changing the file through the link would leave the link dangling
+      // or its name lying about the content: the file itself is handled
+      // under its own name. Until then it is no copy of anything.
+      const bool would_change = r == 1 || options.sort_flags != 0 || (outcome.recognised && options.rename) ||
+                                (outcome.recognised && options.delete_duplicates && !first_copy);
+      if (would_change) *message_stream << path << " is a symbolic link, left unchanged." << std::endl;
+      if (outcome.recognised && rom_db[current_rom_index].found > 0) --rom_db[current_rom_index].found;
+      outcome.linked = true;
+      outcome.path = path;
+      return outcome;
+    }
+
     const std::uint8_t code = container_format_code(static_cast<std::uint32_t>(current_rom.type), rom_format_code);
 
     if (options.sort_flags & 0x4) sort_key_values.size = current_rom.size;
 
+    // What the file holds when it is not written: its name must say that.
+    const std::uint8_t code_on_disk = container_format_code(static_cast<std::uint32_t>(loaded_type), rom_format_code);
+    const bool database_name = options.rename && first_copy && rename_hook != nullptr;
+    bool written = false;
+    bool renamed = false;
     if (current_rom.type == container_type::zip && options.rename && first_copy && make_writable(path)) {
-      // An image that could not go into a zip keeps the name of what it is.
-      const bool zipped = rename_zip_member(path, r == 1, loaded_type, loaded_member);
-      if (zipped) outcome.container = container_type::zip;
-      const std::uint8_t on_disk =
-          zipped ? 12 : container_format_code(static_cast<std::uint32_t>(loaded_type), rom_format_code);
-      // RAR and 7-Zip have no extension of their own to take: one left as it
-      // was keeps its name.
-      if (rename_hook != nullptr && (zipped || written_kind(loaded_type) == loaded_type))
-        rename_hook(path.c_str(), on_disk);
-    } else {
-      const bool written = r == 1 && write_back(path, code, loaded_type, loaded_member);
+      written = rename_zip_member(path, r == 1, loaded_type, loaded_member);
+      renamed = written;
+      if (written) outcome.container = container_type::zip;
+    } else if (r == 1) {
+      // A change of container that takes the database name is written
+      // under that name at once.
+      const bool by_hook = database_name && written_kind(current_rom.type) != loaded_type;
+      written = write_back(path, code, loaded_type, loaded_member, by_hook);
+      renamed = by_hook && written;
       if (written) outcome.container = written_kind(current_rom.type);
-      // One left as it was keeps the name of what it holds; RAR and 7-Zip
-      // have no extension of their own to take.
-      const bool as_loaded = r == 1 && !written;
-      if (options.rename && first_copy && rename_hook != nullptr &&
-          (!as_loaded || written_kind(loaded_type) == loaded_type))
-        rename_hook(path.c_str(),
-                    as_loaded ? container_format_code(static_cast<std::uint32_t>(loaded_type), rom_format_code) : code);
     }
+    // A file that was not written keeps its container, and takes the name
+    // of that; a RAR or 7-Zip file not made a ZRK archive has no extension
+    // of its own and keeps its name.
+    if (database_name && !renamed && (written || written_kind(loaded_type) == loaded_type))
+      rename_hook(path.c_str(), written ? code : code_on_disk, nullptr);
 
-    if (options.sort_flags != 0 && !outcome.recognised) sort_into_directories(path.c_str(), code);
+    if (options.sort_flags != 0 && !outcome.recognised)
+      sort_into_directories(path.c_str(), r == 1 && !written ? code_on_disk : code);
   } catch (file_errors error) {
     report_file_error(error, path);
     outcome.failed = true;
@@ -225,7 +289,11 @@ void process_path(const std::string& path) {
     *message_stream << "Error opening " << path << std::endl;
     return;
   }
-  if (seen_before(status)) return;
+  struct stat link_status;
+  const bool link = !S_ISDIR(status.st_mode) && ::lstat(path.c_str(), &link_status) == 0 && S_ISLNK(link_status.st_mode);
+  // A link does not mark its file as handled: that file is still handled
+  // when met under its own name.
+  if (link ? seen_already(status) : seen_before(status)) return;
   if (S_ISDIR(status.st_mode)) {
     if (options.recurse) {
       dir_queue.push_back(path);
@@ -235,10 +303,10 @@ void process_path(const std::string& path) {
   }
   if (skipped_by_name(path)) return;
 
-  const file_outcome outcome = process_file(path);
+  const file_outcome outcome = process_file(path, link);
 
   if (options.delete_duplicates && outcome.result == 0 && outcome.analysed && outcome.recognised &&
-      !outcome.failed && rom_db[current_rom_index].found >= 2) {
+      !outcome.failed && !outcome.linked && rom_db[current_rom_index].found >= 2) {
     // Only the duplicate is meant: an archive with other files in it stays.
     if (holds_other_files(outcome.path, outcome.container))
       *message_stream << "Not deleting duplicate ROM in " << outcome.path << ", the archive holds other files"

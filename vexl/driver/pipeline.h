@@ -15,6 +15,9 @@ extern rom_file current_rom;
 // is passed over, a directory is queued with -r (else skipped), a name on
 // the skip list is passed over, and any other file goes through
 // process_file; with -deldup a later copy of a recognised ROM is deleted.
+// A path that is a symbolic link to a file is read through and reported,
+// but nothing is changed through it: the file it points to is handled when
+// it is met under its own name.
 void process_path(const std::string& path);
 
 // What became of one file.
@@ -23,6 +26,7 @@ struct file_outcome {
   bool analysed = false;    // loaded and analysed to the end in this call
   bool recognised = false;  // found in the database in this call
   bool failed = false;      // a failure was reported; the file is never deleted for it
+  bool linked = false;      // read through a symbolic link: left unchanged, not counted
   std::string path;         // where the file is now (a new extension changes it)
   container_type container = container_type::unspecified;  // what the file at path is now
 };
@@ -31,8 +35,9 @@ struct file_outcome {
 // changes, extension fix, rename action for the first copy of a recognised
 // ROM (for a zip, its member first), and with -sort the move of an
 // unrecognised file into the tree. Failures of the file layer become one
-// message line.
-file_outcome process_file(const std::string& path);
+// message line. through_link: path is a symbolic link; the file is only
+// read and reported, and does not count as found.
+file_outcome process_file(const std::string& path, bool through_link = false);
 
 // path with the extension of its file name replaced by (or, without one,
 // given) "." + extension; a '.' in a directory name is never taken for it.

@@ -1,5 +1,6 @@
 #include "vexl/driver/rename_in_place.h"
 
+#include <cstdio>
 #include <ostream>
 #include <string>
 
@@ -9,15 +10,26 @@
 #include "vexl/driver/save_rename.h"
 #include "vexl/files/file_actions.h"
 
-void rename_in_place(const char* path, std::uint8_t code) {
+void rename_in_place(const char* path, std::uint8_t code, const char* content) {
   const std::string old_path = path;
   const std::size_t slash = old_path.rfind('/');
   std::string new_path = slash == std::string::npos ? std::string() : old_path.substr(0, slash + 1);
   build_db_filename(new_path, code);
+  if (content != nullptr && new_path == old_path) {
+    // Same name, new contents: an ordinary rewrite.
+    if (::rename(content, new_path.c_str()) != 0)
+      *message_stream << "Error in updating " << old_path << std::endl;
+    return;
+  }
   if (new_path == old_path) return;
 
-  if (!rename_if_absent(old_path, new_path)) {
+  if (!rename_if_absent(content != nullptr ? content : old_path, new_path)) {
     *message_stream << "Error renaming " << old_path << " to " << new_path << std::endl;
+    return;
+  }
+  // The old name goes only once the new file has its own.
+  if (content != nullptr && !remove_if_dir_writable(old_path)) {
+    *message_stream << "Error deleting duplicate ROM in " << old_path << std::endl;
     return;
   }
   *message_stream << "Renamed " << base_name(old_path.c_str()) << " to " << base_name(new_path.c_str()) << std::endl;

@@ -8,4 +8,6 @@
 // with the extension of format code `code`; an existing file of that name
 // is never replaced. Says "Renamed " or "Error renaming " on the message
 // channel and, with -saveren, records the change of stem in the script.
-void rename_in_place(const char* path, std::uint8_t code);
+// With content (a finished file beside path), content takes that name and
+// path is removed after it.
+void rename_in_place(const char* path, std::uint8_t code, const char* content = nullptr);

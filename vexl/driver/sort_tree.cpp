@@ -1,6 +1,7 @@
 #include "vexl/driver/sort_tree.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <iostream>
@@ -81,7 +82,7 @@ std::string sort_key_text(std::uint32_t bit) {
   }
 }
 
-void sort_into_directories(const char* path, std::uint8_t code) {
+void sort_into_directories(const char* path, std::uint8_t code, const char* content) {
   const std::string source = path;
   const bool recognised = current_rom_index != 0;
   std::string target = sort_dir;
@@ -105,13 +106,18 @@ void sort_into_directories(const char* path, std::uint8_t code) {
   target = free_name(target);
 
   try {
-    move_file(source, target);
+    move_file(content != nullptr ? content : source, target);
   } catch (file_errors error) {
     if (error != file_errors::source_not_removed) {
+      if (content != nullptr) ::unlink(content);
       std::cerr << "Error moving " << source << " to " << target << "\n";
       exit_program(exit_output_failed);
     }
-    *message_stream << "Error deleting duplicate ROM in " << source << std::endl;
+    if (content != nullptr) ::unlink(content);  // a whole copy is in the tree
+    else *message_stream << "Error deleting duplicate ROM in " << source << std::endl;
   }
+  // The old file goes only once its new contents are in the tree.
+  if (content != nullptr && !remove_if_dir_writable(source))
+    *message_stream << "Error deleting duplicate ROM in " << source << std::endl;
   if (options.save_renames && recognised) write_saveren_line(source, target);
 }

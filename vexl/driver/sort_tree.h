@@ -11,8 +11,9 @@
 // that cannot be created, a name with every number taken, or a move that
 // fails before the source is gone ends the run with status 2; a move that
 // copied the file but could not remove the source is reported and the run
-// goes on.
-void sort_into_directories(const char* path, std::uint8_t code);
+// goes on. With content (a finished file beside path, see rename_action),
+// content is moved into the tree and path removed after it.
+void sort_into_directories(const char* path, std::uint8_t code, const char* content = nullptr);
 
 // The directory text of one sort key for the current recognised ROM;
 // "Error" for a value that is no key.

@@ -12,7 +12,7 @@
 #include "vexl/files/file_errors.h"
 #include "vexl/files/write_rom.h"
 
-void create_output_file(const std::string& file_name, const std::string& inner_name, std::uint32_t size,
+bool create_output_file(const std::string& file_name, const std::string& inner_name, std::uint32_t size,
                         unsigned char* data, container_type container) {
   try {
     // The writer puts its file in place by a rename, which would replace
@@ -20,8 +20,10 @@ void create_output_file(const std::string& file_name, const std::string& inner_n
     struct stat status;
     if (::lstat(file_name.c_str(), &status) == 0) throw file_errors::write_failed;
     save_rom_file(file_name, inner_name, size, data, container);
+    return true;
   } catch (file_errors) {
     *message_stream << "Error in creating " << file_name << std::endl;
+    return false;
   }
 }
 
@@ -36,7 +38,8 @@ std::uint32_t write_split_part(unsigned char* data, std::uint32_t size, const ch
   append_country_revision(name, record.country, record.revision);
 
   const std::string path = std::string(split_dir) + name;
-  create_output_file(path + ".ZIP", std::string(base_name(path.c_str())) + suffix, size, data, container_type::zip);
-  ++record.found;
+  if (create_output_file(path + ".ZIP", std::string(base_name(path.c_str())) + suffix, size, data,
+                         container_type::zip))
+    ++record.found;
   return slot;
 }

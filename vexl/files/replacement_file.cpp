@@ -7,17 +7,22 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 
 #include "vexl/files/file_errors.h"
 
 namespace {
 
+const char temp_prefix[] = ".vexl-";
+const char temp_suffix[] = ".tmp";
+constexpr std::size_t temp_letters = 10;
+
 std::string fresh_suffix() {
   static std::mt19937_64 gen{std::random_device{}() ^ static_cast<unsigned long>(getpid())};
   static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
   std::string s;
-  for (int i = 0; i < 10; ++i) s += letters[gen() % (sizeof letters - 1)];
+  for (std::size_t i = 0; i < temp_letters; ++i) s += letters[gen() % (sizeof letters - 1)];
   return s;
 }
 
@@ -31,6 +36,37 @@ std::string resolve_link(const std::string& target) {
   return resolved;
 }
 
+// A new file with a temporary name in dir; -1 when none can be made.
+int create_in(const std::string& dir, std::string& name) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string candidate = dir + temp_prefix + fresh_suffix() + temp_suffix;
+    int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      name = candidate;
+      return fd;
+    }
+    if (errno != EEXIST && errno != EINTR) break;
+  }
+  return -1;
+}
+
+// Gives the new file the owner and permission bits of the file it stands
+// for. False when that file exists and is no regular file.
+bool take_over_attributes(int fd, const std::string& model) {
+  struct stat st;
+  if (stat(model.c_str(), &st) != 0) return true;
+  if (!S_ISREG(st.st_mode)) return false;
+  // Owner first: a change of owner may clear mode bits. Either may be
+  // refused to an ordinary user; the file then is theirs.
+  if (st.st_uid != geteuid() || st.st_gid != getegid())
+    if (fchown(fd, st.st_uid, st.st_gid) != 0) {
+    }
+  if (fchmod(fd, st.st_mode & 07777) != 0) {
+    // Keeps the creation mode; the data matter more than the bits.
+  }
+  return true;
+}
+
 void sync_directory(const std::string& dir) {
   int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
@@ -41,46 +77,69 @@ void sync_directory(const std::string& dir) {
 }  // namespace
 
 replacement_file::replacement_file(const std::string& target) : target_(resolve_link(target)) {
-  std::string dir = directory_part(target_);
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string candidate = dir + ".vexl-" + fresh_suffix() + ".tmp";
-    int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) {
-      temp_ = candidate;
-      fd_.reset(fd);
-      break;
-    }
-    if (errno != EEXIST && errno != EINTR) break;
-  }
+  fd_.reset(create_in(directory_part(target_), temp_));
   if (!fd_.valid()) throw file_errors::write_failed;
-
-  struct stat st;
-  if (stat(target_.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-    // Owner first: a change of owner may clear mode bits.
-    if (st.st_uid != geteuid() || st.st_gid != getegid())
-      if (fchown(fd_.get(), st.st_uid, st.st_gid) != 0) {
-        // Not permitted for an ordinary user: the file becomes theirs.
-      }
-    if (fchmod(fd_.get(), st.st_mode & 07777) != 0) {
-      // Keeps the creation mode; the data matter more than the bits.
-    }
+  if (!take_over_attributes(fd_.get(), target_)) {
+    // A directory or a device is never replaced by a file.
+    discard();
+    throw file_errors::write_failed;
   }
 }
 
 replacement_file::~replacement_file() {
-  if (committed_) return;
-  fd_.close_checked();
-  if (!temp_.empty()) ::unlink(temp_.c_str());
+  if (!committed_) discard();
 }
 
 void replacement_file::write(const unsigned char* data, std::size_t length) {
-  if (!write_fully(fd_.get(), data, length)) throw file_errors::write_failed;
+  write_at(position_, data, length);
+  position_ += length;
+}
+
+void replacement_file::write_at(std::uint64_t offset, const unsigned char* data, std::size_t length) {
+  if (!fd_.valid()) throw file_errors::write_failed;
+  while (length > 0) {
+    if (offset > static_cast<std::uint64_t>(LLONG_MAX)) throw file_errors::write_failed;
+    ssize_t n = ::pwrite(fd_.get(), data, length, static_cast<off_t>(offset));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) throw file_errors::write_failed;  // a full disk included
+    data += n;
+    offset += static_cast<std::uint64_t>(n);
+    length -= static_cast<std::size_t>(n);
+  }
 }
 
 void replacement_file::commit() {
-  if (::fsync(fd_.get()) != 0 && errno != EINVAL) throw file_errors::write_failed;
-  if (!fd_.close_checked()) throw file_errors::write_failed;
-  if (::rename(temp_.c_str(), target_.c_str()) != 0) throw file_errors::write_failed;
+  bool ok = fd_.valid() && (::fsync(fd_.get()) == 0 || errno == EINVAL);
+  ok = fd_.close_checked() && ok;
+  ok = ok && ::rename(temp_.c_str(), target_.c_str()) == 0;
+  if (!ok) {
+    discard();
+    throw file_errors::write_failed;
+  }
   committed_ = true;
   sync_directory(directory_part(target_));
+}
+
+void replacement_file::discard() {
+  if (fd_.valid()) fd_.close_checked();
+  if (!temp_.empty()) ::unlink(temp_.c_str());
+  temp_.clear();
+}
+
+std::string create_temporary_beside(const std::string& beside) {
+  std::string name;
+  unique_fd fd(create_in(directory_part(beside), name));
+  if (!fd.valid()) throw file_errors::write_failed;
+  if (!take_over_attributes(fd.get(), beside) || !fd.close_checked()) {
+    ::unlink(name.c_str());
+    throw file_errors::write_failed;
+  }
+  return name;
+}
+
+bool is_temporary_name(const char* name) {
+  const std::size_t length = std::strlen(name);
+  const std::size_t prefix = sizeof temp_prefix - 1, suffix = sizeof temp_suffix - 1;
+  return length == prefix + temp_letters + suffix && std::strncmp(name, temp_prefix, prefix) == 0 &&
+         std::strcmp(name + length - suffix, temp_suffix) == 0;
 }

@@ -1,11 +1,13 @@
-// Writing an image back without ever losing the file it replaces: the new
-// contents go into a fresh file beside the target, which takes the target's
-// place by a rename only once every write, the flush to disk and the close
-// have succeeded. Until then the old file stays whole; on failure the new
-// file is removed and file_errors::write_failed is thrown.
+// The one way a file is written: the new contents go into a fresh file with
+// a temporary name beside the target, which takes the target's name by a
+// rename only once every write, the flush to disk and the close have
+// succeeded. Until then any file at the target stays whole; a new file that
+// is not committed is removed. Every failure throws
+// file_errors::write_failed.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "vexl/files/posix_io.h"
@@ -13,8 +15,9 @@
 class replacement_file {
  public:
   // Creates the new file in the target's directory (through a symbolic
-  // link, beside the file it points to), with the target's permission bits
-  // when the target exists.
+  // link, beside the file it points to), with the target's owner and
+  // permission bits when the target exists. A target that exists and is no
+  // regular file is refused.
   explicit replacement_file(const std::string& target);
   ~replacement_file();
   replacement_file(const replacement_file&) = delete;
@@ -23,14 +26,32 @@ class replacement_file {
   int fd() const { return fd_.get(); }
   const std::string& new_path() const { return temp_; }
 
+  // Appends at the current position.
   void write(const unsigned char* data, std::size_t length);
+  // Overwrites bytes already written; the position stays.
+  void write_at(std::uint64_t offset, const unsigned char* data, std::size_t length);
+  std::uint64_t position() const { return position_; }
 
-  // Flushes, closes and renames the new file over the target.
+  // Flushes, closes and renames the new file over the target; on failure
+  // the new file is removed.
   void commit();
+  // Closes and removes the new file; the target is left as it was.
+  void discard();
 
  private:
   std::string target_;
   std::string temp_;
   unique_fd fd_;
+  std::uint64_t position_ = 0;
   bool committed_ = false;
 };
+
+// Creates an empty file with a temporary name in the directory of `beside`,
+// with that file's owner and permission bits, and returns its path: a place
+// to write a file that takes another name afterwards. Throws
+// file_errors::write_failed.
+std::string create_temporary_beside(const std::string& beside);
+
+// Whether a file name (without directory) is one of the temporary names
+// above, which a directory walk passes over.
+bool is_temporary_name(const char* name);

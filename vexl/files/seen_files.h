@@ -6,3 +6,6 @@
 
 // True when the file was seen before; otherwise records it and returns false.
 bool seen_before(const struct stat& status);
+
+// True when the file was seen before; records nothing.
+bool seen_already(const struct stat& status);

@@ -278,3 +278,38 @@ TEST(SplitProgram, ASecondCopyNeverReplacesTheFirstCopysParts) {
 }
 
 }  // namespace
+
+// A part whose file cannot be written is no copy of its game: the game's
+// own file met afterwards is no duplicate and stays, and the failure is
+// reported. Written, the part does make that file a duplicate.
+TEST(SplitProgram, APartNotWrittenNeverMakesAnotherFileADuplicate) {
+  const bytes image = cart_image(cart::base_cassette, 0x180000, {{0x100000, 0x80000, poi_poi.crc}});
+  const bytes game = slice(image, 0x100000, 0x80000);
+
+  temp_dir full;
+  write_file(full.file("base.sfc"), image);
+  write_file(full.file("poi.sfc"), game);
+  // Room for the messages, none for a part.
+  run_result r = run_vexl(full, "-split -deldup base.sfc poi.sfc", "ulimit -f 16 && trap '' XFSZ &&");
+  EXPECT_EQ(r.status, 0);
+  const std::string split = split_dir_of(full);
+  ASSERT_FALSE(split.empty());
+  EXPECT_EQ(entries(split), std::vector<std::string>{}) << "no part written, no part left behind";
+  EXPECT_NE(r.err.find("Error in creating " + split + "/STBIOS.ZIP\nError in creating " + split + "/" +
+                       poi_poi.name + ".ZIP\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(r.out.find("Deleted duplicate ROM in poi.sfc"), std::string::npos) << r.out;
+  EXPECT_TRUE(read_file(full.file("poi.sfc")) == game);
+  EXPECT_TRUE(read_file(full.file("base.sfc")) == image);
+
+  temp_dir room;
+  write_file(room.file("base.sfc"), image);
+  write_file(room.file("poi.sfc"), game);
+  r = run_vexl(room, "-split -deldup base.sfc poi.sfc");
+  EXPECT_EQ(r.status, 0);
+  expect_zips(split_dir_of(room), {{"STBIOS.ZIP", {"STBIOS.BIN", slice(image, 0, 0x40000)}},
+                                   part_zip(poi_poi, ".ST", game)});
+  EXPECT_NE(r.out.find("Deleted duplicate ROM in poi.sfc\n"), std::string::npos) << r.out;
+  EXPECT_FALSE(vexl_test::file_exists(room.file("poi.sfc")));
+}

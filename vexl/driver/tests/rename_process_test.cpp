@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -179,19 +180,32 @@ TEST(Rename, AnImageThatGoesIntoAZipTakesTheNameInsideAndOutside) {
   write_file(dir.file("game.smc"), file);
   const auto r = run_vexl_in(dir.path(), "-rename -savetype zip game.smc");
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err, err_with("Renamed game.smc to game.ZIP\nRenamed game.ZIP to " + pinball_name + ".ZIP\n"));
+  // Written once, under its final name.
+  EXPECT_EQ(r.err, err_with("Renamed game.smc to " + pinball_name + ".ZIP\n"));
   EXPECT_EQ(files_under(dir.path()), std::set<std::string>{pinball_name + ".ZIP"});
   EXPECT_EQ(zip_members(dir.path(), pinball_name + ".ZIP"), pinball_name + ".SMC\n");
 
-  // The zip's own name is taken: the image stays as it is and takes the
-  // name of what it still is.
+  // An unrelated file under the old stem with the new extension is no
+  // obstacle: the image never passes through that name.
+  temp_dir sibling;
+  write_file(sibling.file("game.smc"), file);
+  write_file(sibling.file("game.ZIP"), text_bytes("another archive"));
+  auto t = run_vexl_in(sibling.path(), "-rename -savetype zip game.smc");
+  EXPECT_EQ(t.err, err_with("Renamed game.smc to " + pinball_name + ".ZIP\n"));
+  EXPECT_EQ(zip_members(sibling.path(), pinball_name + ".ZIP"), pinball_name + ".SMC\n");
+  EXPECT_EQ(text_of(sibling.file("game.ZIP")), "another archive");
+
+  // The final name is taken: the image stays as it is and takes the name
+  // of what it still is.
   temp_dir taken;
   write_file(taken.file("game.smc"), file);
-  write_file(taken.file("game.ZIP"), text_bytes("another archive"));
-  const auto t = run_vexl_in(taken.path(), "-rename -savetype zip game.smc");
-  EXPECT_EQ(t.err, err_with("Error renaming game.smc to game.ZIP\nRenamed game.smc to " + pinball_name + ".SMC\n"));
+  write_file(taken.file(pinball_name + ".ZIP"), text_bytes("another archive"));
+  t = run_vexl_in(taken.path(), "-rename -savetype zip game.smc");
+  EXPECT_EQ(t.err, err_with("Error renaming game.smc to " + pinball_name + ".ZIP\nRenamed game.smc to " +
+                            pinball_name + ".SMC\n"));
   EXPECT_EQ(read_file(taken.file(pinball_name + ".SMC")), file);
-  EXPECT_EQ(text_of(taken.file("game.ZIP")), "another archive");
+  EXPECT_EQ(text_of(taken.file(pinball_name + ".ZIP")), "another archive");
+  EXPECT_EQ(files_under(taken.path()), (std::set<std::string>{pinball_name + ".SMC", pinball_name + ".ZIP"}));
 }
 
 // --- The save-rename script ----------------------------------------------
@@ -467,3 +481,237 @@ TEST(Sort, AMoveToAnotherFileSystemCopiesWholeOrNotAtAll) {
 }
 
 }  // namespace
+
+// --- Changes of container, write-back failures, links, temporary files ----
+
+namespace {
+
+// The image a file holds, read back by the independent tools: unzip (after
+// testing the archive), gzip, bzip2, the ZRK oracle, or the bytes as they are.
+bytes image_in(const std::string& path) {
+  temp_dir io;
+  const std::string p = shell_quote(path), out = shell_quote(io.file("out"));
+  const std::string ext = path.substr(path.rfind('.') + 1);
+  if (ext == "ZIP" || ext == "zip") {
+    sh("unzip -tqq " + p + " && unzip -p " + p + " > " + out);
+  } else if (ext == "gz") {
+    sh("gzip -dc " + p + " > " + out);
+  } else if (ext == "bz2") {
+    sh("bzip2 -dc " + p + " > " + out);
+  } else if (ext == "ZRK" || ext == "zrk") {
+    sh(std::string(ZRK_ORACLE_TOOL) + " " + p + " 0 > " + out);
+  } else {
+    return read_file(path);
+  }
+  return read_file(io.file("out"));
+}
+
+// Every file under root with its bytes, links as "-> target".
+std::map<std::string, bytes> tree_of(const std::string& root) {
+  std::map<std::string, bytes> tree;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+    const std::string name = std::filesystem::relative(entry.path(), root).string();
+    if (entry.is_symlink())
+      tree[name] = text_bytes("-> " + std::filesystem::read_symlink(entry.path()).string());
+    else if (!entry.is_directory())
+      tree[name] = read_file(entry.path().string());
+  }
+  return tree;
+}
+
+}  // namespace
+
+// A change of container is written once, under the name it ends with, and
+// the old name goes after it; a file under the old stem with the new
+// extension is no obstacle, one under the final name is never replaced.
+TEST(ContainerChange, WrittenOnceUnderItsFinalName) {
+  const bytes known = known_file(pinball);
+  const bytes unknown = unknown_file(7);
+  struct {
+    const char* options;
+    bool recognised;
+    const char* sibling;  // a file that is there before and stays as it was
+    std::string final_name;
+    std::string message;
+  } cases[] = {
+      {"-savetype zip -renext", false, nullptr, "game.ZIP", "Renamed game.smc to game.ZIP\n"},
+      {"-savetype gzip -renext -lowext", false, nullptr, "game.gz", "Renamed game.smc to game.gz\n"},
+      {"-savetype bzip2 -renext", false, nullptr, "game.bz2", "Renamed game.smc to game.bz2\n"},
+      {"-savetype zrk -renext", false, nullptr, "game.ZRK", "Renamed game.smc to game.ZRK\n"},
+      // The extension's name is taken: nothing changes.
+      {"-savetype zip -renext", false, "game.ZIP", "game.smc", "Error renaming game.smc to game.ZIP\n"},
+      {"-rename -savetype zip", true, "game.ZIP", pinball_name + ".ZIP",
+       "Renamed game.smc to " + pinball_name + ".ZIP\n"},
+      {"-rename -savetype gzip", true, "game.gz", pinball_name + ".gz",
+       "Renamed game.smc to " + pinball_name + ".gz\n"},
+      {"-rename -savetype zrk -renext", true, "game.ZRK", pinball_name + ".ZRK",
+       "Renamed game.smc to " + pinball_name + ".ZRK\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.options + std::string(c.sibling != nullptr ? " beside " : "") + (c.sibling ? c.sibling : ""));
+    temp_dir dir;
+    const bytes& image = c.recognised ? known : unknown;
+    write_file(dir.file("game.smc"), image);
+    if (c.sibling != nullptr) write_file(dir.file(c.sibling), text_bytes("not a rom"));
+    const auto r = run_vexl_in(dir.path(), std::string(c.options) + " game.smc");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, err_with(c.message));
+    std::set<std::string> wanted{c.final_name};
+    if (c.sibling != nullptr) wanted.insert(c.sibling);
+    EXPECT_EQ(files_under(dir.path()), wanted);
+    EXPECT_EQ(image_in(dir.file(c.final_name)), image);
+    if (c.sibling != nullptr) {
+      EXPECT_EQ(text_of(dir.file(c.sibling)), "not a rom");
+    }
+
+    // Loaded again under its new name: nothing to change.
+    const auto before = tree_of(dir.path());
+    const auto again = run_vexl_in(dir.path(), std::string(c.options) + " " + shell_quote(c.final_name));
+    EXPECT_EQ(again.err, err_with(c.final_name == "game.smc" ? c.message : ""));
+    EXPECT_EQ(tree_of(dir.path()), before);
+  }
+
+  // The final name is taken: the image stays in its container and takes
+  // the database name of what it still is.
+  temp_dir taken;
+  write_file(taken.file("game.smc"), known);
+  write_file(taken.file(pinball_name + ".gz"), text_bytes("not a rom"));
+  const auto t = run_vexl_in(taken.path(), "-rename -savetype gzip game.smc");
+  EXPECT_EQ(t.err, err_with("Error renaming game.smc to " + pinball_name + ".gz\nRenamed game.smc to " + pinball_name +
+                            ".SMC\n"));
+  EXPECT_EQ(read_file(taken.file(pinball_name + ".SMC")), known);
+  EXPECT_EQ(files_under(taken.path()), (std::set<std::string>{pinball_name + ".SMC", pinball_name + ".gz"}));
+}
+
+// With -sort the converted file goes straight into the tree; an unrelated
+// file beside it with the new extension stays where it is.
+TEST(ContainerChange, SortedUnderTheFinalNameBesideAnUnrelatedSibling) {
+  temp_dir dir;
+  const bytes known = known_file(pinball);
+  sh("mkdir " + shell_quote(dir.file("in")));
+  write_file(dir.file("in/Game.smc"), known);
+  write_file(dir.file("in/other.txt"), text_bytes("keep"));
+  sh("cd " + shell_quote(dir.file("in")) + " && zip -q Game.ZIP other.txt && rm other.txt");
+  const bytes sibling = read_file(dir.file("in/Game.ZIP"));
+  const auto r = run_vexl_in(dir.path(), "-r -sort region -sortdir out -savetype zip in");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, err_with("No valid files found in Game.ZIP\n"));
+  EXPECT_EQ(files_under(dir.path()), (std::set<std::string>{"in/Game.ZIP", "out/USA/" + pinball_name + ".ZIP"}));
+  EXPECT_EQ(image_in(dir.file("out/USA/" + pinball_name + ".ZIP")), known);
+  EXPECT_EQ(zip_members(dir.file("out/USA"), pinball_name + ".ZIP"), pinball_name + ".SMC\n");
+  EXPECT_EQ(read_file(dir.file("in/Game.ZIP")), sibling);
+
+  const auto before = tree_of(dir.path());
+  const auto again = run_vexl_in(dir.path(), "-r -rename -savetype zip in out");
+  EXPECT_EQ(again.err, err_with("No valid files found in Game.ZIP\n"));
+  EXPECT_EQ(tree_of(dir.path()), before);
+}
+
+// A full disk or a missing permission keeps the original byte for byte,
+// under a name that says what it holds; no temporary file is left.
+TEST(ContainerChange, AFileThatCannotBeWrittenKeepsItsContentAndAFittingName) {
+  if (!is_root()) GTEST_SKIP() << "needs root to run the program as another user";
+  const bytes known = known_file(pinball);
+  const std::string full_disk = "trap '' XFSZ; ulimit -f 16;";
+  struct {
+    const char* options;
+    std::string prefix;
+    bool read_only_file;
+    bool read_only_dir;
+    std::string name_after;
+    std::string message;
+  } cases[] = {
+      {"-savetype zip -renext", full_disk, false, false, "game.smc", "Error in updating game.smc\n"},
+      {"-rename -savetype zip", full_disk, false, false, "game.smc", "Error in updating game.smc\n"},
+      {"-rename -savetype zrk", full_disk, false, false, "game.smc", "Error in updating game.smc\n"},
+      {"-savetype zip -renext", as_nobody, true, false, "game.smc", "game.smc is read-only, can't update ROM.\n"},
+      {"-rename -savetype zip", as_nobody, true, false, pinball_name + ".SMC",
+       "game.smc is read-only, can't update ROM.\nRenamed game.smc to " + pinball_name + ".SMC\n"},
+      {"-rename -savetype gzip", as_nobody, false, true, "game.smc", "Error in updating game.smc\n"},
+      {"-savetype bzip2 -renext", as_nobody, false, true, "game.smc", "Error in updating game.smc\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.options) + " " + c.message);
+    temp_dir dir;
+    const std::string work = dir.file("work");
+    sh("mkdir " + shell_quote(work));
+    write_file(work + "/game.smc", known);
+    chmod(work.c_str(), c.read_only_dir ? 0555 : 0777);
+    chmod((work + "/game.smc").c_str(), c.read_only_file ? 0444 : 0666);  // root's: nobody cannot add a bit
+    const auto r = run_vexl_in(work, std::string(c.options) + " game.smc", c.prefix);
+    chmod(work.c_str(), 0755);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, err_with(c.message));
+    EXPECT_EQ(files_under(work), std::set<std::string>{c.name_after});
+    EXPECT_EQ(read_file(work + "/" + c.name_after), known);
+  }
+
+  // The old name cannot be removed (root's file in a sticky directory):
+  // the new file has its name first, so both stay, each with a fitting one.
+  temp_dir dir;
+  const std::string sticky = dir.file("sticky");
+  sh("mkdir " + shell_quote(sticky));
+  chmod(sticky.c_str(), 01777);
+  write_file(sticky + "/game.smc", known);
+  chmod((sticky + "/game.smc").c_str(), 0666);
+  const auto r = run_vexl_in(sticky, "-savetype zip -renext game.smc", as_nobody);
+  EXPECT_EQ(r.err, err_with("Error deleting duplicate ROM in game.smc\n"));
+  EXPECT_EQ(files_under(sticky), (std::set<std::string>{"game.ZIP", "game.smc"}));
+  EXPECT_EQ(read_file(sticky + "/game.smc"), known);
+  EXPECT_EQ(image_in(sticky + "/game.ZIP"), known);
+}
+
+// Symbolic links are read through and reported, never changed through:
+// neither the link nor its file is written, renamed, moved or deleted for
+// it, and the file is handled when met under its own name.
+TEST(Links, AreReadThroughButNeverChangedThrough) {
+  temp_dir dir;
+  const bytes known = known_file(pinball);
+  sh("mkdir -p " + shell_quote(dir.file("in/Favorites")) + " " + shell_quote(dir.file("roms")));
+  write_file(dir.file("roms/real.sfc"), known);
+  sh("ln -s ../../roms/real.sfc " + shell_quote(dir.file("in/Favorites/alias.sfc")));
+  const auto start = tree_of(dir.path());
+
+  // The walk meets only the link: the report, one line, nothing changed.
+  auto r = run_vexl_in(dir.path(), "-r -sort region -sortdir out -savetype zip in");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("Super Pinball"), std::string::npos) << r.out;
+  EXPECT_EQ(r.err, err_with("alias.sfc is a symbolic link, left unchanged.\n"));
+  auto after = tree_of(dir.path());
+  EXPECT_EQ(after, start);
+  EXPECT_FALSE(std::filesystem::exists(dir.file("out/USA")));
+
+  for (const char* options : {"-remhead", "-rename -savetype zip -renext", "-deldup", "-sort region -sortdir out2"}) {
+    SCOPED_TRACE(options);
+    r = run_vexl_in(dir.file("in/Favorites"), std::string(options) + " alias.sfc");
+    EXPECT_EQ(r.err, err_with(std::string(options) == "-deldup" ? "" : "alias.sfc is a symbolic link, left unchanged.\n"));
+    EXPECT_EQ(tree_of(dir.path()), start);
+  }
+
+  // A link is no copy: neither it nor the file is a duplicate of the other,
+  // in either order; the file itself takes its name.
+  for (const char* paths : {"in/Favorites/alias.sfc roms/real.sfc", "roms/real.sfc in/Favorites/alias.sfc"}) {
+    r = run_vexl_in(dir.path(), std::string("-deldup ") + paths);
+    EXPECT_EQ(r.out.find("Deleted"), std::string::npos) << r.out;
+    EXPECT_EQ(tree_of(dir.path()), start);
+  }
+  r = run_vexl_in(dir.path(), "-rename -savetype zip in/Favorites/alias.sfc roms/real.sfc");
+  EXPECT_EQ(r.err, err_with("in/Favorites/alias.sfc is a symbolic link, left unchanged.\nRenamed real.sfc to " +
+                            pinball_name + ".ZIP\n"));
+  EXPECT_EQ(image_in(dir.file("roms/" + pinball_name + ".ZIP")), known);
+  EXPECT_FALSE(file_exists(dir.file("roms/real.sfc")));
+}
+
+// A write cut short leaves a temporary file; the walk passes over it.
+TEST(Batch, TheWalkPassesOverTemporaryFiles) {
+  temp_dir dir;
+  const bytes known = known_file(pinball);
+  write_file(dir.file(".vexl-Ab3dE6gH9k.tmp"), known);
+  write_file(dir.file("game.smc"), unknown_file(8));
+  const auto r = run_vexl_in(dir.path(), "-r -rename .");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, err_with(""));
+  EXPECT_EQ(r.out.find("Super Pinball"), std::string::npos) << r.out;
+  EXPECT_EQ(files_under(dir.path()), (std::set<std::string>{".vexl-Ab3dE6gH9k.tmp", "game.smc"}));
+  EXPECT_EQ(read_file(dir.file(".vexl-Ab3dE6gH9k.tmp")), known);
+}

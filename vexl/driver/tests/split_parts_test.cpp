@@ -88,13 +88,15 @@ TEST_F(SplitParts, AnExistingFileIsNeverReplaced) {
   EXPECT_EQ(write_split_part(piece.data(), 0x8000, ".ST"), slot);
   EXPECT_EQ(messages.str(), "Error in creating " + zip + "\n");
   EXPECT_TRUE(vexl_test::read_file(zip) == (bytes{'o', 'l', 'd'}));
-  EXPECT_EQ(rom_db[slot].found, found_before + 1) << "the piece was still found";
+  // Not written: no copy of the game is in the split directory, so none
+  // may make another one a duplicate.
+  EXPECT_EQ(rom_db[slot].found, found_before) << "a piece not written is not counted";
 }
 
 TEST_F(SplitParts, AFileThatCannotBeCreatedIsReportedNotThrown) {
   bytes data = vexl_test::random_bytes(1000, 9);
   const std::string missing = scratch.file("no such dir/X.ZIP");
-  create_output_file(missing, "X.BIN", 1000, data.data(), container_type::zip);
+  EXPECT_FALSE(create_output_file(missing, "X.BIN", 1000, data.data(), container_type::zip));
   EXPECT_EQ(messages.str(), "Error in creating " + missing + "\n");
   EXPECT_FALSE(vexl_test::file_exists(missing));
 }

@@ -71,7 +71,7 @@ TEST(ZrkProgram, SaveTypeZrkWithTheRenamingOptions) {
   const bytes known = headed_image(2, pinball);
   write_file(dir.file("mario.smc"), known);
   r = run_vexl_in(dir.path(), "-rename -lowext -savetype zrk mario.smc");
-  EXPECT_EQ(r.err, err_with("Renamed mario.smc to mario.zrk\nRenamed mario.zrk to " + pinball_name + ".zrk\n"));
+  EXPECT_EQ(r.err, err_with("Renamed mario.smc to " + pinball_name + ".zrk\n"));
   EXPECT_EQ(member_of(dir.file(pinball_name + ".zrk")), known);
 
   // Loaded again, the archive is the same image under its own name: no
@@ -129,7 +129,8 @@ TEST(ZrkProgram, AnImageFrom7ZipThatTakesItsNameBecomesZrkFirst) {
 
   auto r = run_vexl_in(dir.path(), "-rename game.7z");
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err, err_with("Renamed game.7z to game.ZRK\nRenamed game.ZRK to " + pinball_name + ".ZRK\n"));
+  // Written once, under its final name.
+  EXPECT_EQ(r.err, err_with("Renamed game.7z to " + pinball_name + ".ZRK\n"));
   EXPECT_FALSE(file_exists(dir.file("game.7z")));
   EXPECT_EQ(member_of(dir.file(pinball_name + ".ZRK")), known);
 
