@@ -15,11 +15,11 @@
 // Asked while a child runs. Once it returns true the child has a short grace
 // period to end by itself and is then killed, and the call fails as for a
 // program that ended through a signal. None (the default): children are
-// waited for to their end. The batch points it at its interrupt test.
+// waited for to their end. The armed interrupt guard points it at its test.
 extern bool (*outside_program_interrupted)();
 
 // The most of a program's output run_and_capture keeps. The listing of a real
-// archive is a few kilobytes, of a full ROM set some hundreds.
+// archive is a few kilobytes, that of a whole ROM set some hundred.
 constexpr std::size_t max_captured_output = std::size_t{4} << 20;
 
 // Runs `program` (looked up through the search path) with `arguments`
