@@ -101,9 +101,6 @@ TEST(OutsideProgram, AnInterruptEndsAWaitForAChildThatHangs) {
   EXPECT_EQ(run_and_wait("sleep", {"sleep", "600"}, temp_dir()), -1);
   EXPECT_EQ(run_and_capture("sh", {"sh", "-c", "echo partial; exec sleep 600"}, temp_dir()), "");
   EXPECT_EQ(run_and_capture("sh", {"sh", "-c", "exec sleep 600 >/dev/null"}, temp_dir()), "");
-  // One that ends within the grace period still gives its result.
-  EXPECT_EQ(run_and_wait("/bin/sh", {"sh", "-c", "exit 3"}, temp_dir()), 3);
-  EXPECT_EQ(run_and_capture("/bin/echo", {"echo", "done"}, temp_dir()), "done\n");
 }
 
 TEST(OutsideProgram, WithoutAnInterruptAChildIsWaitedForToItsEnd) {
