@@ -1,5 +1,6 @@
 #include "vexl/files/gzip_file.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -47,7 +48,7 @@ std::string name_from_path(const std::string& path) {
 // The header of an open gzip file, read through a second descriptor so the
 // caller's stays open; the shared position is left anywhere.
 bool read_open_gzip_header(int fd, const std::string& path, gzip_header_info& info) {
-  const int copy = ::dup(fd);
+  const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
   if (copy < 0) return false;
   std::FILE* f = ::fdopen(copy, "rb");
   if (f == nullptr) {
