@@ -14,10 +14,13 @@
 namespace ZRK {
 
 input_file::input_file(const char* path) {
-  // Without O_NONBLOCK a FIFO would hold the open until a writer came.
-  fd_ = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd_ < 0) throw zrk_errors::cannot_open;
+  // Anything but a regular file is refused before it is opened (a device's
+  // open can do things); without O_NONBLOCK a FIFO put in its place since
+  // would hold the open until a writer came.
   struct stat st;
+  if (::stat(path, &st) != 0 || !S_ISREG(st.st_mode)) throw zrk_errors::cannot_open;
+  fd_ = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd_ < 0) throw zrk_errors::cannot_open;
   if (fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd_);
     throw zrk_errors::cannot_open;

@@ -17,6 +17,7 @@
 #include "vexl/driver/exit_status.h"
 #include "vexl/driver/global_state.h"
 #include "vexl/driver/interrupt_guard.h"
+#include "vexl/driver/path_lines.h"
 #include "vexl/driver/pipeline.h"
 #include "vexl/driver/rename_in_place.h"
 #include "vexl/driver/sort_tree.h"
@@ -82,14 +83,6 @@ void set_up_batch() {
 
 void progress_done() {
   if (options.stdin_filenames) std::cout << "KP: value\n" << std::flush;
-}
-
-// Paths from standard input: one a line, up to an empty line or the end.
-std::vector<std::string> read_path_lines() {
-  std::vector<std::string> paths;
-  std::string line;
-  while (std::getline(std::cin, line) && !line.empty()) paths.push_back(line);
-  return paths;
 }
 
 [[noreturn]] void finish_batch() {

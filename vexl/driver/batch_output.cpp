@@ -1,12 +1,15 @@
 #include "vexl/driver/batch_output.h"
 
+#include <ext/stdio_filebuf.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <string>
 
 #include "vexl/analysis/report_html.h"
@@ -15,22 +18,52 @@
 #include "vexl/driver/exit_status.h"
 #include "vexl/driver/global_state.h"
 #include "vexl/driver/version.h"
+#include "vexl/files/output_file.h"
 #include "vexl/files/seen_files.h"
 
 namespace {
 
-// Static, so that exit_program, which ends the process through the normal
-// exit, still closes them and nothing already written is lost.
-std::ofstream null_stream;
-std::ofstream saveren_file;
-std::ofstream list_stream;
-
-constexpr std::size_t name_room = 65536;  // room for one database-derived name
+using descriptor_buffer = __gnu_cxx::stdio_filebuf<char>;
 
 void mark_as_own(const std::string& path) {
   struct stat status;
   if (::stat(path.c_str(), &status) == 0) seen_before(status);
 }
+
+void mark_open_file_as_own(int fd) {
+  struct stat status;
+  if (::fstat(fd, &status) == 0) seen_before(status);
+}
+
+// A report file on a descriptor of open_output_file. Static, so that
+// exit_program, which ends the process through the normal exit, still
+// flushes and closes it and nothing already written is lost.
+struct output_stream {
+  std::unique_ptr<descriptor_buffer> buffer;
+  std::ostream stream{nullptr};
+
+  // False when the file cannot be made.
+  bool open(const std::string& path) {
+    const int fd = open_output_file(path);
+    if (fd < 0) return false;
+    buffer.reset(new descriptor_buffer(fd, std::ios::out));
+    stream.rdbuf(buffer.get());
+    mark_open_file_as_own(fd);
+    return true;
+  }
+  bool is_open() const { return buffer != nullptr; }
+  void close() {
+    stream.flush();
+    stream.rdbuf(nullptr);
+    buffer.reset();
+  }
+};
+
+std::ofstream null_stream;
+output_stream saveren_file;
+output_stream list_stream;
+
+constexpr std::size_t name_room = 65536;  // room for one database-derived name
 
 std::string current_dir_with_slash() {
   char* cwd = current_dir();
@@ -90,28 +123,25 @@ void make_split_dir() {
 }
 
 void open_saveren_script() {
-  saveren_file.open("saveren.bat", std::ios::out | std::ios::trunc);
-  if (!saveren_file) {
+  if (!saveren_file.open("saveren.bat")) {
     std::cerr << "Couldn't create/open save rename file" << std::endl;
     exit_program(exit_output_failed);
   }
-  saveren_file << std::unitbuf << "#/bin/sh\n";
-  ::chmod("saveren.bat", 0755);
-  mark_as_own("saveren.bat");
-  saveren_stream = &saveren_file;
+  // The mode goes to the file made here, by its descriptor, never by name.
+  (void)::fchmod(saveren_file.buffer->fd(), 0755);
+  saveren_file.stream << std::unitbuf << "#/bin/sh\n";
+  saveren_stream = &saveren_file.stream;
 }
 
 void open_list_file() {
-  list_stream.open("sneslist.txt", std::ios::out | std::ios::trunc);
-  if (!list_stream) {
+  if (!list_stream.open("sneslist.txt")) {
     std::cerr << "Error creating sneslist.txt" << std::endl;
     exit_program(exit_output_failed);
   }
-  list_stream << "Quarn's SNES ROM Tools v" << version_text << "\n\n" << std::flush;
-  mark_as_own("sneslist.txt");
+  list_stream.stream << "Quarn's SNES ROM Tools v" << version_text << "\n\n" << std::flush;
 }
 
-std::ostream& list_file() { return list_stream; }
+std::ostream& list_file() { return list_stream.stream; }
 
 void close_list_file() { list_stream.close(); }
 
@@ -135,13 +165,18 @@ void open_log_file() {
   }
   first = title.c_str();
   std::cout.flush();
-  if (std::freopen(name, "w", stdout) == nullptr) {
-    // Standard output is gone with the failed re-open: the report would go
-    // nowhere, so the run ends here like for the other output files.
+  std::fflush(stdout);
+  const int fd = open_output_file(name);
+  if (fd < 0 || ::dup2(fd, STDOUT_FILENO) < 0) {
+    // Without its log file the report would go nowhere, so the run ends
+    // here like for the other output files.
     std::cerr << "Error creating " << name << std::endl;
     exit_program(exit_output_failed);
   }
-  mark_as_own(name);
+  if (fd != STDOUT_FILENO) ::close(fd);
+  // Standard output may have been a terminal: a file takes whole blocks.
+  std::setvbuf(stdout, nullptr, _IOFBF, BUFSIZ);
+  mark_open_file_as_own(STDOUT_FILENO);
   if (options.info_mode == 3)
     write_html_log_heading(std::cout);
   else

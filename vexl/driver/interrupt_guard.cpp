@@ -1,5 +1,7 @@
 #include "vexl/driver/interrupt_guard.h"
 
+#include "vexl/files/outside_program.h"
+
 volatile std::sig_atomic_t interrupted_signal = 0;
 
 bool interrupted() { return interrupted_signal != 0; }
@@ -7,9 +9,13 @@ bool interrupted() { return interrupted_signal != 0; }
 interrupt_guard::interrupt_guard() {
   std::signal(SIGINT, record_signal);
   std::signal(SIGTERM, record_signal);
+  // An outside archiver that hangs (on a FIFO put where its archive was)
+  // must not hold the run past an interrupt.
+  outside_program_interrupted = interrupted;
 }
 
 interrupt_guard::~interrupt_guard() {
+  outside_program_interrupted = nullptr;
   std::signal(SIGINT, SIG_DFL);
   std::signal(SIGTERM, SIG_DFL);
   if (interrupted_signal != 0) std::raise(interrupted_signal);

@@ -1,5 +1,6 @@
 #include "vexl/files/gzip_file.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -8,6 +9,7 @@
 
 #include "vexl/files/file_errors.h"
 #include "vexl/files/load_buffer.h"
+#include "vexl/files/posix_io.h"
 #include "vexl/files/replacement_file.h"
 
 namespace {
@@ -43,12 +45,18 @@ std::string name_from_path(const std::string& path) {
   return name;
 }
 
-}  // namespace
-
-bool read_gzip_header(const std::string& path, gzip_header_info& info) {
-  std::FILE* f = std::fopen(path.c_str(), "rbe");
-  if (f == nullptr) return false;
+// The header of an open gzip file, read through a second descriptor so the
+// caller's stays open; the shared position is left anywhere.
+bool read_open_gzip_header(int fd, const std::string& path, gzip_header_info& info) {
+  const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (copy < 0) return false;
+  std::FILE* f = ::fdopen(copy, "rb");
+  if (f == nullptr) {
+    ::close(copy);
+    return false;
+  }
   stdio_closer closer{f};
+  std::rewind(f);
 
   // Only bytes that were actually read count; a short file simply has no
   // stored name.
@@ -79,15 +87,26 @@ bool read_gzip_header(const std::string& path, gzip_header_info& info) {
   return true;
 }
 
+}  // namespace
+
+bool read_gzip_header(const std::string& path, gzip_header_info& info) {
+  unique_fd file(open_for_reading(path));
+  return file.valid() && read_open_gzip_header(file.get(), path, info);
+}
+
 rom_file read_gzip_file(const std::string& path) {
+  unique_fd file(open_for_reading(path));
   gzip_header_info info;
-  if (!read_gzip_header(path, info)) throw file_errors::cannot_open;
+  if (!file.valid() || !read_open_gzip_header(file.get(), path, info)) throw file_errors::cannot_open;
   // The trailer's size lets an oversized file be refused before any work.
   int r = image_size_refusal(info.isize);
   if (r != 0) throw static_cast<file_errors>(r);
 
-  gz_closer gz{gzopen(path.c_str(), "rb")};
+  // zlib reads the very descriptor whose file was checked, and closes it.
+  if (::lseek(file.get(), 0, SEEK_SET) != 0) throw file_errors::extraction_failed;
+  gz_closer gz{gzdopen(file.get(), "rb")};
   if (gz.f == nullptr) throw file_errors::extraction_failed;
+  file.release();
   gzbuffer(gz.f, 128 * 1024);
 
   // Read everything there is, up to the buffer's end: several members, or

@@ -3,19 +3,50 @@
 #include <fcntl.h>
 #include <ftw.h>
 #include <grp.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
 
+bool (*outside_program_interrupted)() = nullptr;
+
 namespace {
 
 constexpr int child_failed = 255;
+// How often a wait looks at the interrupt test, and how long a child may go
+// on after an interrupt before it is killed.
+constexpr int look_again_ms = 100;
+constexpr int grace_ms = 300;
+
+// The time a wait for a child may still take before it looks again; 0 once
+// an interrupt's grace period is over and the child is to be killed.
+class wait_clock {
+ public:
+  int next_wait_ms() {
+    using clock = std::chrono::steady_clock;
+    if (!stopping_ && outside_program_interrupted != nullptr && outside_program_interrupted()) {
+      stopping_ = true;
+      kill_at_ = clock::now() + std::chrono::milliseconds(grace_ms);
+    }
+    if (!stopping_) return look_again_ms;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(kill_at_ - clock::now()).count();
+    return left <= 0 ? 0 : static_cast<int>(std::min<long long>(left, look_again_ms));
+  }
+
+ private:
+  bool stopping_ = false;
+  std::chrono::steady_clock::time_point kill_at_;
+};
 
 // The argument vector in the form exec wants, built before fork so that
 // the child only makes system calls.
@@ -42,13 +73,44 @@ void flush_standard_streams() {
   _exit(child_failed);
 }
 
-// Waits for the child; its exit status, or -1 for a signal or a failed wait.
-int wait_for(pid_t pid) {
+// Kills the child and reaps it.
+void end_child(pid_t pid) {
+  kill(pid, SIGKILL);
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return -1;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Waits for the child; its exit status, or -1 for a signal, a failed wait
+// or a child killed after an interrupt. The wait sleeps in poll, which a
+// signal always cuts short, never in a waitpid that the signal would restart.
+int wait_for(pid_t pid, wait_clock& clock) {
+  const int pid_fd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+  int pause_ms = 1;  // without a pidfd: short naps, growing
+  int result = -1;
+  for (;;) {
+    int status = 0;
+    const pid_t r = waitpid(pid, &status, WNOHANG);
+    if (r == pid) {
+      result = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      break;
+    }
+    if (r < 0 && errno != EINTR) break;
+    const int wait_ms = clock.next_wait_ms();
+    if (wait_ms == 0) {
+      end_child(pid);
+      break;
+    }
+    if (pid_fd >= 0) {
+      pollfd ended{pid_fd, POLLIN, 0};
+      poll(&ended, 1, wait_ms);
+    } else {
+      poll(nullptr, 0, std::min(pause_ms, wait_ms));
+      pause_ms = std::min(pause_ms * 2, look_again_ms);
+    }
+  }
+  if (pid_fd >= 0) close(pid_fd);
+  return result;
 }
 
 void reopen_null(int fd, int flags) {
@@ -82,7 +144,8 @@ int run_and_wait(const std::string& program, const std::vector<std::string>& arg
     setup_child_stdio(false, -1);
     become_program(program, argv.data(), work_dir);
   }
-  return wait_for(pid);
+  wait_clock clock;
+  return wait_for(pid, clock);
 }
 
 std::string run_and_capture(const std::string& program, const std::vector<std::string>& arguments,
@@ -109,9 +172,23 @@ std::string run_and_capture(const std::string& program, const std::vector<std::s
   close(ends[1]);
   std::string text;
   char piece[1024];
+  wait_clock clock;
+  bool given_up = false;  // interrupted, or more output than is kept
   for (;;) {
-    ssize_t got = read(ends[0], piece, sizeof piece);
+    const int wait_ms = clock.next_wait_ms();
+    if (wait_ms == 0) {
+      given_up = true;
+      break;
+    }
+    pollfd readable{ends[0], POLLIN, 0};
+    const int ready = poll(&readable, 1, wait_ms);
+    if (ready == 0 || (ready < 0 && errno == EINTR)) continue;
+    const ssize_t got = read(ends[0], piece, sizeof piece);
     if (got > 0) {
+      if (static_cast<std::size_t>(got) > max_captured_output - text.size()) {
+        given_up = true;
+        break;
+      }
       text.append(piece, static_cast<std::size_t>(got));
     } else if (got < 0 && errno == EINTR) {
       continue;
@@ -120,7 +197,11 @@ std::string run_and_capture(const std::string& program, const std::vector<std::s
     }
   }
   close(ends[0]);
-  if (wait_for(pid) < 0) return std::string();
+  if (given_up) {
+    end_child(pid);
+    return std::string();
+  }
+  if (wait_for(pid, clock) < 0) return std::string();
   return text;
 }
 

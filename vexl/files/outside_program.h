@@ -8,8 +8,19 @@
 // so a file name cannot change what runs.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
+
+// Asked while a child runs. Once it returns true the child has a short grace
+// period to end by itself and is then killed, and the call fails as for a
+// program that ended through a signal. None (the default): children are
+// waited for to their end. The armed interrupt guard points it at its test.
+extern bool (*outside_program_interrupted)();
+
+// The most of a program's output run_and_capture keeps. The listing of a real
+// archive is a few kilobytes, that of a whole ROM set some hundred.
+constexpr std::size_t max_captured_output = std::size_t{4} << 20;
 
 // Runs `program` (looked up through the search path) with `arguments`
 // (whose first element is the program name again) in `work_dir` and waits
@@ -21,7 +32,9 @@ int run_and_wait(const std::string& program, const std::vector<std::string>& arg
 
 // As run_and_wait, but returns everything the program wrote to its standard
 // output, whatever its exit status; the empty text when the pipe or the
-// child cannot be made or the program ended through a signal.
+// child cannot be made or the program ended through a signal. Output beyond
+// max_captured_output is no usable listing either: the program is ended at
+// once and the result is the empty text.
 std::string run_and_capture(const std::string& program, const std::vector<std::string>& arguments,
                             const std::string& work_dir);
 

@@ -1,6 +1,7 @@
 #include "vexl/files/posix_io.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,6 +12,14 @@
 namespace {
 // Single calls stay well below what read and write accept at once.
 constexpr std::size_t max_chunk = std::size_t{1} << 30;
+
+// False, with errno set, for anything but a regular file.
+bool regular(const struct stat& status) {
+  if (S_ISREG(status.st_mode)) return true;
+  errno = S_ISDIR(status.st_mode) ? EISDIR : ENODEV;
+  return false;
+}
+
 }  // namespace
 
 unique_fd::~unique_fd() {
@@ -35,11 +44,25 @@ bool unique_fd::close_checked() {
   return ::close(fd) == 0;
 }
 
-int open_for_reading(const std::string& path) {
+int open_for_reading(const std::string& path, bool follow_links) {
+  // The status comes first so that a device is never opened at all; the
+  // open itself does not wait either, and the descriptor is checked again
+  // in case the name was replaced in between.
+  struct stat status;
+  const int got = follow_links ? ::stat(path.c_str(), &status) : ::lstat(path.c_str(), &status);
+  if (got != 0 || !regular(status)) return -1;
   int fd;
   do {
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (follow_links ? 0 : O_NOFOLLOW));
   } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return -1;
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (::fstat(fd, &status) != 0 || !regular(status) || flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return -1;
+  }
   return fd;
 }
 

@@ -26,8 +26,12 @@ class unique_fd {
   int fd_ = -1;
 };
 
-// Opens a file for reading (close-on-exec); -1 on failure.
-int open_for_reading(const std::string& path);
+// Opens a regular file for reading (close-on-exec); -1 on failure. A path
+// that names anything else (a FIFO, socket, device or directory) is refused
+// at once, errno ENODEV or EISDIR: opening a FIFO for reading would wait for
+// a writer that may never come. Every input file of vexl is opened here;
+// with follow_links false a symbolic link at the path is refused as well.
+int open_for_reading(const std::string& path, bool follow_links = true);
 
 // Reads until `length` bytes arrived or the end of the file. Returns false
 // on a read error; `got` holds the bytes that did arrive.

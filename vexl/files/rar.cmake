@@ -5,6 +5,7 @@ add_library(vexl_rar STATIC
   ${CMAKE_CURRENT_SOURCE_DIR}/rar_reader.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/rar_unpack20.cpp)
 target_include_directories(vexl_rar PUBLIC ${PROJECT_SOURCE_DIR})
+target_link_libraries(vexl_rar PUBLIC vexl_posix_io)
 
 add_library(vexl_outside STATIC ${CMAKE_CURRENT_SOURCE_DIR}/outside_program.cpp)
 target_include_directories(vexl_outside PUBLIC ${PROJECT_SOURCE_DIR})

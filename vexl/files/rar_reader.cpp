@@ -4,10 +4,12 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
+#include "vexl/files/posix_io.h"
 #include "vexl/files/rar_state.h"
 
 rar_reader_state rar_state;
@@ -82,8 +84,12 @@ void decode_file_header(const unsigned char* b, rar_file_header& h) {
 // refused rather than walked with a made-up main header.
 bool rar_open_archive(const char* path) {
   close_archive();
-  rar_state.archive_file = std::fopen(path, "rb");
+  // Opened like every input file, so that a FIFO is refused, not waited on.
+  unique_fd file(open_for_reading(path));
+  if (!file.valid()) return false;
+  rar_state.archive_file = ::fdopen(file.get(), "rb");
   if (rar_state.archive_file == nullptr) return false;
+  file.release();
   struct stat st;
   rar_state.archive_size = fstat(fileno(rar_state.archive_file), &st) == 0 ? st.st_size : 0;
   if (std::fread(rar_state.marker, 1, 7, rar_state.archive_file) != 7 ||

@@ -4,9 +4,12 @@
 #include "vexl/files/file_errors.h"
 #include "vexl/files/load_buffer.h"
 #include "vexl/files/outside_program.h"
+#include "vexl/files/posix_io.h"
 #include "vexl/files/sevenzip_rar_extraction.h"
 
 std::vector<archive_listing_entry> list_7za_archive(const std::string& path) {
+  // 7za would wait in its open of a FIFO; the archive must be a file first.
+  if (!unique_fd(open_for_reading(path)).valid()) return {};
   std::string absolute;
   try {
     absolute = absolute_archive_path(path);

@@ -1,7 +1,5 @@
 #include "vexl/files/sevenzip_rar_extraction.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <memory>
@@ -88,10 +86,8 @@ rom_file load_extracted_member(const std::vector<std::string>& arguments, const 
   // The archive decides what lands in the directory: a link there would
   // point the read anywhere, and a FIFO would block the open.
   const std::string extracted = dir.path() + "/" + base;
-  unique_fd file(::open(extracted.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-  struct stat status_of_file;
-  if (!file.valid() || ::fstat(file.get(), &status_of_file) != 0 || !S_ISREG(status_of_file.st_mode))
-    throw file_errors::cannot_open;
+  unique_fd file(open_for_reading(extracted, false));
+  if (!file.valid()) throw file_errors::cannot_open;
   rom_file rom = read_open_plain_file(file, extracted, true);
   // The member was chosen for its size above 0: an empty file is what a
   // failed extraction leaves, whatever the status said.

@@ -7,6 +7,7 @@
 #include <zip.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -47,6 +48,23 @@ int ZCALLBACK sink_close(voidpf, voidpf stream) { return static_cast<zip_sink*>(
 
 int ZCALLBACK sink_error(voidpf, voidpf stream) { return static_cast<zip_sink*>(stream)->failed ? 1 : 0; }
 
+// minizip's own stdio functions, but the archive is opened like every other
+// input file: a FIFO or device is refused at once instead of waited on.
+voidpf ZCALLBACK open_checked(voidpf, const void* filename, int) {
+  unique_fd file(open_for_reading(static_cast<const char*>(filename)));
+  if (!file.valid()) return nullptr;
+  std::FILE* f = ::fdopen(file.get(), "rb");
+  if (f != nullptr) file.release();
+  return f;
+}
+
+unzFile open_zip_for_reading(const std::string& path) {
+  zlib_filefunc64_def functions;
+  fill_fopen64_filefunc(&functions);
+  functions.zopen64_file = open_checked;
+  return unzOpen2_64(path.c_str(), &functions);
+}
+
 struct chosen_member {
   std::uint64_t size = 0;
   std::string name;
@@ -76,7 +94,7 @@ bool choose_member(unzFile z, chosen_member& chosen) {
 }  // namespace
 
 rom_file read_zip_member(const std::string& path) {
-  unzFile z = unzOpen64(path.c_str());
+  unzFile z = open_zip_for_reading(path);
   if (z == nullptr) throw file_errors::no_valid_member;
   unzip_closer closer{z};
   chosen_member best;
@@ -270,7 +288,7 @@ void write_zip_file(const rom_file& rom) {
 }
 
 void rewrite_zip_file(const rom_file& rom, const std::string& loaded_member) {
-  unzFile z = unzOpen64(rom.file_name.c_str());
+  unzFile z = open_zip_for_reading(rom.file_name);
   if (z == nullptr) throw file_errors::write_failed;
   unzip_closer closer{z};
   chosen_member chosen;
@@ -311,7 +329,7 @@ void rewrite_zip_file(const rom_file& rom, const std::string& loaded_member) {
 
 bool count_zip_files(const std::string& path, std::uint64_t& count) {
   count = 0;
-  unzFile z = unzOpen64(path.c_str());
+  unzFile z = open_zip_for_reading(path);
   if (z == nullptr) return false;
   unzip_closer closer{z};
   unz_global_info64 global{};

@@ -503,51 +503,78 @@ TEST(Batch, APathGivenTwiceIsHandledOnceEvenAfterARewrite) {
 
 // --- Interrupts -----------------------------------------------------------
 
-TEST(Batch, AnInterruptBetweenFilesEndsWithTheNormalFinish) {
-  temp_dir dir;
-  for (const char* name : {"a.smc", "b.smc", "d.smc", "e.smc"}) write_file(dir.file(name), headed_image(1));
-  sh("mkfifo " + shell_quote(dir.file("c.fifo")));
-  temp_dir io;
-  std::ofstream(io.file("paths")) << "a.smc\nb.smc\nc.fifo\nd.smc\ne.smc\n";
+// Starts vexl in dir with `arguments`, standard input the read end of a pipe
+// whose write end is returned, output into io's "out" and "err".
+pid_t start_vexl_fed_by_pipe(const std::string& dir, const temp_dir& io, const std::vector<const char*>& arguments,
+                             int& feed) {
   write_file(io.file("out"), {});
-
+  int ends[2];
+  if (pipe(ends) != 0) return -1;
   const pid_t pid = fork();
-  ASSERT_GE(pid, 0);
   if (pid == 0) {
-    if (chdir(dir.path().c_str()) != 0) _exit(120);
-    const int in = open(io.file("paths").c_str(), O_RDONLY);
+    if (chdir(dir.c_str()) != 0) _exit(120);
     const int out = open(io.file("out").c_str(), O_WRONLY);
     const int err = open(io.file("err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(in, 0);
+    dup2(ends[0], 0);
     dup2(out, 1);
     dup2(err, 2);
-    execl(VEXL_PROGRAM, VEXL_PROGRAM, "-stdin-filenames", "-list", "-info", "-remhead", static_cast<char*>(nullptr));
+    close(ends[1]);
+    std::vector<char*> argv{const_cast<char*>(VEXL_PROGRAM)};
+    for (const char* a : arguments) argv.push_back(const_cast<char*>(a));
+    argv.push_back(nullptr);
+    execv(VEXL_PROGRAM, argv.data());
     _exit(121);
   }
-  // The program blocks opening the FIFO once a and b are done.
+  close(ends[0]);
+  feed = ends[1];
+  return pid;
+}
+
+// Waits until the text of `path` holds `count` lines containing `needle`.
+bool wait_for_lines(const std::string& path, const std::string& needle, std::size_t count) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (lines_with(text_of(io.file("out")), "KP: value").size() < 2 && std::chrono::steady_clock::now() < deadline)
+  while (lines_with(text_of(path), needle).size() < count && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  ASSERT_EQ(lines_with(text_of(io.file("out")), "KP: value").size(), 2u);
+  return lines_with(text_of(path), needle).size() == count;
+}
+
+TEST(Batch, AnInterruptBetweenFilesEndsWithTheNormalFinish) {
+  temp_dir dir;
+  for (const char* name : {"a.smc", "b.smc", "c.smc", "d.smc", "e.smc"}) write_file(dir.file(name), headed_image(1));
+  temp_dir io;
+  int feed = -1;
+  // The paths, then the answers of the -modint prompt for a and b; the
+  // program waits at c's prompt for the answer still to come.
+  const pid_t pid = start_vexl_fed_by_pipe(
+      dir.path(), io, {"-stdin-filenames", "-list", "-info", "-remhead", "-modint"}, feed);
+  ASSERT_GE(pid, 0);
+  const std::string input = "a.smc\nb.smc\nc.smc\nd.smc\ne.smc\n\nNAME A\nNAME B\n";
+  ASSERT_EQ(write(feed, input.data(), input.size()), static_cast<ssize_t>(input.size()));
+  ASSERT_TRUE(wait_for_lines(io.file("out"), "Please enter new ROM name", 3)) << text_of(io.file("out"));
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   kill(pid, SIGINT);
-  const int writer = open(dir.file("c.fifo").c_str(), O_WRONLY);  // lets the open finish
-  ASSERT_GE(writer, 0);
-  close(writer);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  // The answer typed after the signal is still used.
+  ASSERT_EQ(write(feed, "NAME C\n", 7), 7);
+  close(feed);
   int status = 0;
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
 
   const std::string out = text_of(io.file("out")), err = text_of(io.file("err"));
-  EXPECT_EQ(report_names(out), (std::vector<std::string>{"a.smc", "b.smc"}));
+  EXPECT_EQ(report_names(out), (std::vector<std::string>{"a.smc", "b.smc", "c.smc"}));
   EXPECT_EQ(lines_with(out, "KP: value").size(), 3u);  // the file in hand completed
   EXPECT_NE(err.find(" Finished at "), std::string::npos);
   EXPECT_NE(err.find(" Ran for "), std::string::npos);
   EXPECT_GT(text_of(dir.file("sneslist.txt")).size(), 100000u);
+  // c was written whole with the name typed after the signal.
+  const bytes c = read_file(dir.file("c.smc"));
+  ASSERT_EQ(c.size(), without_header(headed_image(1)).size());
+  EXPECT_EQ(std::string(c.begin() + 0x7FC0, c.begin() + 0x7FC0 + 21), std::string("NAME C") + std::string(15, '\0'));
   // The files after the interrupt were not touched; none is half-written.
   EXPECT_EQ(read_file(dir.file("d.smc")), headed_image(1));
-  EXPECT_EQ(read_file(dir.file("a.smc")), without_header(headed_image(1)));
+  EXPECT_EQ(read_file(dir.file("e.smc")), headed_image(1));
   sh("cd " + shell_quote(dir.path()) + " && ! ls -a | grep -q tmp");
 }
 

@@ -74,6 +74,41 @@ TEST(OutsideProgram, LongOutputIsCollectedWhole) {
   EXPECT_EQ(run_and_capture("seq", {"seq", "1", "20000"}, temp_dir()), expected);
 }
 
+TEST(OutsideProgram, OutputIsKeptUpToItsCapAndNoFurther) {
+  const std::string cap = std::to_string(max_captured_output);
+  const std::string over = std::to_string(max_captured_output + 1);
+  EXPECT_EQ(run_and_capture("head", {"head", "-c", cap, "/dev/zero"}, temp_dir()), std::string(max_captured_output, '\0'));
+  // One byte more is no listing: nothing is returned, not a cut one.
+  EXPECT_EQ(run_and_capture("head", {"head", "-c", over, "/dev/zero"}, temp_dir()), "");
+  // A program that never stops writing is ended, not drained for ever.
+  EXPECT_EQ(run_and_capture("yes", {"yes", "2024-01-01 00:00:00 ....A       524288       524288  x.sfc"},
+                            temp_dir()),
+            "");
+}
+
+// Sets the interrupt test for as long as it lives.
+class interrupt_test {
+ public:
+  explicit interrupt_test(bool (*test)()) { outside_program_interrupted = test; }
+  ~interrupt_test() { outside_program_interrupted = nullptr; }
+  interrupt_test(const interrupt_test&) = delete;
+  interrupt_test& operator=(const interrupt_test&) = delete;
+};
+
+TEST(OutsideProgram, AnInterruptEndsAWaitForAChildThatHangs) {
+  const interrupt_test always([] { return true; });
+  // A child that would wait for ever is killed after the grace period.
+  EXPECT_EQ(run_and_wait("sleep", {"sleep", "600"}, temp_dir()), -1);
+  EXPECT_EQ(run_and_capture("sh", {"sh", "-c", "echo partial; exec sleep 600"}, temp_dir()), "");
+  EXPECT_EQ(run_and_capture("sh", {"sh", "-c", "exec sleep 600 >/dev/null"}, temp_dir()), "");
+}
+
+TEST(OutsideProgram, WithoutAnInterruptAChildIsWaitedForToItsEnd) {
+  const interrupt_test never([] { return false; });
+  EXPECT_EQ(run_and_wait("/bin/sh", {"sh", "-c", "sleep 0.4; exit 4"}, temp_dir()), 4);
+  EXPECT_EQ(run_and_capture("/bin/sh", {"sh", "-c", "sleep 0.4; echo late"}, temp_dir()), "late\n");
+}
+
 TEST(OutsideProgram, ChildHasOnlyTheStandardDescriptors) {
   vexl_test::temp_dir dir;
   // Descriptors the parent has open without close-on-exec.

@@ -1,10 +1,19 @@
 // RAR and 7-Zip archives through the real vexl program, as a user runs it:
 // the report names the member and the image's CRC-32, and failures are
-// one message line each, with no private directory left behind.
+// one message line each, with no private directory left behind; an
+// archiver that hangs or lists without end does not hold the run.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <zlib.h>
 
+#include <cerrno>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/synthetic_rom.h"
@@ -122,6 +131,78 @@ TEST_F(ArchivesThroughVexl, FailuresAreOneMessageLineAndTheBatchGoesOn) {
   r = vexl("-info game.7z", nothing.path());
   EXPECT_EQ(r.status, 0);
   EXPECT_NE(r.err.find("No valid files found in game.7z\n"), std::string::npos) << r.err;
+}
+
+// A "7za" in dir that runs the shell text `body` instead.
+void stand_in_7za(const std::string& dir, const std::string& body) {
+  const std::string script = "#!/bin/sh\n" + body + "\n";
+  write_file(dir + "/7za", bytes(script.begin(), script.end()));
+  ASSERT_EQ(chmod((dir + "/7za").c_str(), 0755), 0);
+}
+
+TEST_F(ArchivesThroughVexl, AListingWithoutEndIsCappedAndRefused) {
+  vexl_test::temp_dir bin;
+  // The header line, then member lines for ever: no closing separator.
+  stand_in_7za(bin.path(),
+               "printf '%s\\n' '------------------- ----- ------------ ------------  ------------'\n"
+               "exec yes '2024-01-01 00:00:00 ....A       524288       524288  Game.sfc'");
+  write_file(work_.file("endless.7z"), bytes(100, 7));
+  write_file(work_.file("good.smc"), image_);
+  const run_result r = vexl("endless.7z good.smc", bin.path() + ":/usr/bin:/bin");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.err.find("No valid files found in endless.7z\n"), std::string::npos) << r.err;
+  EXPECT_NE(r.out.find("File: good.smc"), std::string::npos) << r.out;
+}
+
+TEST_F(ArchivesThroughVexl, SigtermWhileTheArchiverHangsEndsTheRun) {
+  vexl_test::temp_dir bin, io;
+  // Hangs as 7za would on a FIFO put where the archive was; tells its pid.
+  const std::string pid_file = io.file("archiver.pid");
+  stand_in_7za(bin.path(), "echo $$ >" + shell_quote(pid_file) + ".new && mv " + shell_quote(pid_file) + ".new " +
+                               shell_quote(pid_file) + "\nexec sleep 600");
+  write_file(work_.file("stuck.7z"), bytes(100, 7));
+  write_file(work_.file("good.smc"), image_);
+  write_file(io.file("err"), {});
+
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    const int out = open("/dev/null", O_WRONLY);
+    const int err = open(io.file("err").c_str(), O_WRONLY);
+    dup2(out, 1);
+    dup2(err, 2);
+    const std::string path = "PATH=" + bin.path() + ":/usr/bin:/bin";
+    if (chdir(work_.path().c_str()) != 0 || putenv(const_cast<char*>(path.c_str())) != 0) _exit(120);
+    execl(VEXL_PROGRAM, VEXL_PROGRAM, "stuck.7z", "good.smc", static_cast<char*>(nullptr));
+    _exit(121);
+  }
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!file_exists(pid_file) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(file_exists(pid_file));
+  const pid_t archiver = std::stoi(text_of(pid_file));
+  kill(pid, SIGTERM);
+
+  // Well within a few seconds the run has ended by the guard's rules.
+  int status = 0;
+  bool ended = false;
+  deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!(ended = waitpid(pid, &status, WNOHANG) == pid) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  if (!ended) {
+    kill(pid, SIGKILL);
+    kill(archiver, SIGKILL);
+    waitpid(pid, &status, 0);
+  }
+  ASSERT_TRUE(ended) << "still waiting for the archiver after SIGTERM";
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  const std::string err = text_of(io.file("err"));
+  EXPECT_NE(err.find("No valid files found in stuck.7z\n"), std::string::npos) << err;
+  EXPECT_NE(err.find(" Ran for "), std::string::npos) << err;
+  // The archiver did not outlive the run, and nothing after it was handled.
+  EXPECT_EQ(kill(archiver, 0), -1);
+  EXPECT_EQ(errno, ESRCH);
 }
 
 }  // namespace
