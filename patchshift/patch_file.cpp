@@ -18,21 +18,17 @@ namespace patchshift {
 namespace {
 
 // An IPS patch addresses at most 16 MiB; one several times that size is
-// no patch, and /dev/zero must not fill the memory.
+// no patch, and a file that grows while it is read must not fill the memory.
 constexpr std::size_t largest_patch = std::size_t(64) << 20;
 
 enum class read_outcome { complete, failed, too_large };
 
-// Reads the whole file, but never more than largest_patch + 1 bytes. The
-// room is set aside first, so the buffer never moves while it fills.
-read_outcome read_bounded(int fd, std::vector<unsigned char>& data) {
-  struct stat st;
-  std::size_t room = largest_patch + 1;  // a pipe or device tells no size
-  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-    if (static_cast<std::uint64_t>(st.st_size) > largest_patch) return read_outcome::too_large;
-    room = static_cast<std::size_t>(st.st_size) + 1;  // one more to see the end
-  }
-  data.reserve(room);
+// Reads the whole of a regular file of the given size, but never more than
+// largest_patch + 1 bytes, as it may grow meanwhile. The room is set aside
+// first, so the buffer never moves while it fills.
+read_outcome read_bounded(int fd, off_t size, std::vector<unsigned char>& data) {
+  if (static_cast<std::uint64_t>(size) > largest_patch) return read_outcome::too_large;
+  data.reserve(static_cast<std::size_t>(size) + 1);  // one more to see the end
   unsigned char chunk[65536];
   for (;;) {
     const std::size_t want = std::min(sizeof chunk, largest_patch + 1 - data.size());
@@ -45,6 +41,21 @@ read_outcome read_bounded(int fd, std::vector<unsigned char>& data) {
     data.insert(data.end(), chunk, chunk + got);
     if (data.size() > largest_patch) return read_outcome::too_large;
   }
+}
+
+// Only a regular file can be a patch. Opening without blocking keeps a
+// FIFO with no writer, or a device, from holding the program up; the flag
+// is cleared again before reading. -1 when the file is none or cannot be
+// opened.
+int open_regular_file(const std::string& path, struct stat& st) {
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  const int flags = fcntl(fd, F_GETFL);
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
 }
 
 bool write_all(int fd, const std::vector<unsigned char>& data) {
@@ -68,13 +79,14 @@ void write_failed(const std::string& path, int error) {
 }  // namespace
 
 int read_patch(const std::string& path, ips_patch& patch) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat st;
+  const int fd = open_regular_file(path, st);
   if (fd < 0) {
     std::cerr << "Could not open " << path << std::endl;
     return 1;
   }
   patch.bytes.clear();
-  const read_outcome outcome = read_bounded(fd, patch.bytes);
+  const read_outcome outcome = read_bounded(fd, st.st_size, patch.bytes);
   const int error = errno;
   close(fd);
   if (outcome == read_outcome::failed) {

@@ -8,8 +8,9 @@
 
 namespace patchshift {
 
-// 0 read; 1 file cannot be opened or read; 2 not an IPS patch; 3 the patch
-// is cut short (a cut record, or no "EOF" marker).
+// 0 read; 1 file cannot be opened or read, or is no regular file (a FIFO or
+// device is refused at once, never waited on); 2 not an IPS patch; 3 the
+// patch is cut short (a cut record, or no "EOF" marker).
 int read_patch(const std::string& path, ips_patch& patch);
 
 // 0 written; 1 the new file cannot be created or written, or put in place

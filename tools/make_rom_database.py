@@ -14,6 +14,8 @@ Sources read (paths relative to SOURCE_DIR):
   libretro-database/metadat/no-intro/Nintendo - {Super Nintendo
       Entertainment System,Sufami Turbo,Satellaview}.dat   the dumps
   libretro-database/metadat/genre/<same three>.dat         genres, by CRC-32
+  libretro-database/metadat/tosec/Nintendo - Super Nintendo Entertainment
+      System.dat                                           fix results
   no-intro-parent-clone/*.xml|*.dat                        parents, verified
   peripherals/controllers.tsv                              controller ports
   licensees/licensees.tsv                                  publisher names
@@ -22,6 +24,13 @@ Sources read (paths relative to SOURCE_DIR):
 How each field is made:
   crc32, md5     the rom line of the dump list (one record per dump of the
                  three lists; keys must be unique, the script stops if not).
+                 The dumps that -fix repairs images to (FIX_RESULTS) but
+                 that none of the three lists holds are taken from the TOSEC
+                 list, under its game name (already in the "Title (Region)
+                 (tags)" form of the other lists) and with "TOSEC" as their
+                 list name; a missing one stops the script. They take their
+                 8.3 names after every other dump, so that they never push
+                 one of those to another name.
   country        the region tag, the first parenthesised tag of the rom name
                  made only of region names: "World" -> 18, "Japan, USA" -> 14,
                  any other list -> its first region; a region without a code
@@ -36,7 +45,7 @@ How each field is made:
                  other tags stay, in their order. Where dumps would then share
                  a rename target (full name and country/revision suffix, case
                  and blanks aside), the group puts back the first of: the
-                 list name ("Satellaview", "Sufami Turbo"), language, region,
+                 list name ("Satellaview", "Sufami Turbo", "TOSEC"), language, region,
                  ... (KEEP_OPTIONS) that tells them apart.
                  Names over 71 characters are shortened (shortened_names):
                  tags that some dump of the same title and suffix lacks are
@@ -109,6 +118,15 @@ REGION_LETTER = {0: "j", 1: "u", 2: "e", 3: "q", 4: "n", 5: "d", 6: "f", 7: "h",
                  8: "s", 9: "g", 10: "i", 11: "c", 12: "o", 13: "k", 14: "x",
                  15: "a", 16: "z", 17: "b", 18: "w", 255: ""}
 
+# The CRC-32s that the fix table (vexl/analysis/fix_table.cpp) gives a
+# repaired image and that no No-Intro list holds: Star Fox 2 (Japan) (Beta),
+# the good dump of both Star Fox 2 fixes, and the Bazooka Blitzkrieg (USA)
+# dump that its fix restores. The fix table's last result, 0x067E1756, is in
+# no public list.
+FIX_RESULTS = [0x79F3433D, 0x49C187F3]
+TOSEC_LIST = "libretro-database/metadat/tosec/Nintendo - Super Nintendo Entertainment System.dat"
+TOSEC_SYSTEM = "TOSEC"
+
 SPECIAL_SHORT_NAMES = {0x133E1C5B: "SAMEGAME.SFC", 0x845E420D: "G-NEXT.SFC",
                        0x9B4CA911: "STBIOS.BIN"}
 
@@ -132,6 +150,8 @@ REV_TAG = re.compile(r"^Rev ([0-9]+)$")
 VERSION_TAG = re.compile(r"^v([0-9]+)\.([0-9]+)$")
 ROM_LINE = re.compile(r'rom \( name "((?:[^"\\]|\\.)*)" size ([0-9]+) crc ([0-9A-Fa-f]{8}) '
                       r'md5 ([0-9A-Fa-f]{32})')
+TOSEC_ENTRY = re.compile(r'game \(\s*name "((?:[^"\\]|\\.)*)"[^)]*rom \( name "(?:[^"\\]|\\.)*" '
+                         r'size ([0-9]+) crc ([0-9A-Fa-f]{8}) md5 ([0-9A-Fa-f]{32})')
 META_ENTRY = re.compile(r'game \(\s*comment "(?:[^"\\]|\\.)*"\s*genre "((?:[^"\\]|\\.)*)"\s*'
                         r'rom \( crc ([0-9A-Fa-f]{8}) \)')
 
@@ -309,34 +329,51 @@ def build_full_name(r, keep):
     r["full_name"] = r["whole_name"] = r["title"] + "".join(" (" + t + ")" for t, _ in tags)
 
 
+def make_record(name, crc, md5, system):
+    if "\\" in name:
+        fail("escaped character in " + repr(name))
+    title, region, tags = parse_name(name)
+    revision = 0
+    kinds = []
+    for tag in tags:
+        if is_language(tag):
+            kinds.append(("language", tag))
+            continue
+        if revision == 0:
+            r = revision_of(tag)
+            if r is not None:
+                revision = r
+                continue
+        kinds.append(("other", tag))
+    return {
+        "crc": int(crc, 16), "md5": md5.upper(), "title": title, "region": region, "system": system,
+        "country": country_of(region), "revision": revision, "tags": kinds,
+        "other_tags": [t for k, t in kinds if k == "other"],
+        "parent": title, "verified": 0, "port1": 0, "port2": 0,
+    }
+
+
 def load_dumps(src):
     records = []
     for system in SYSTEMS:
         path = os.path.join(src, "libretro-database/metadat/no-intro", "Nintendo - " + system + ".dat")
         for rom_name, _size, crc, md5 in ROM_LINE.findall(read_text(path)):
-            if "\\" in rom_name:
-                fail("escaped character in " + repr(rom_name))
-            stem = rom_name.rsplit(".", 1)[0]
-            title, region, tags = parse_name(stem)
-            revision = 0
-            kinds = []
-            for tag in tags:
-                if is_language(tag):
-                    kinds.append(("language", tag))
-                    continue
-                if revision == 0:
-                    r = revision_of(tag)
-                    if r is not None:
-                        revision = r
-                        continue
-                kinds.append(("other", tag))
-            records.append({
-                "crc": int(crc, 16), "md5": md5.upper(), "title": title, "region": region, "system": system,
-                "country": country_of(region), "revision": revision, "tags": kinds,
-                "other_tags": [t for k, t in kinds if k == "other"],
-                "parent": title, "verified": 0, "port1": 0, "port2": 0,
-            })
+            records.append(make_record(rom_name.rsplit(".", 1)[0], crc, md5, system))
     return records
+
+
+def load_fix_results(src, records):
+    """The dumps of FIX_RESULTS that no dump list holds, from the TOSEC list."""
+    keys = {r["crc"] for r in records}
+    missing = [crc for crc in FIX_RESULTS if crc not in keys]
+    found = {}
+    for name, _size, crc, md5 in TOSEC_ENTRY.findall(read_text(os.path.join(src, TOSEC_LIST))):
+        if int(crc, 16) in missing:
+            found.setdefault(int(crc, 16), make_record(name, crc, md5, TOSEC_SYSTEM))
+    for crc in missing:
+        if crc not in found:
+            fail("fix result %08X in no list" % crc)
+        records.append(found[crc])
 
 
 def make_full_names(records):
@@ -461,7 +498,8 @@ def assign_short_names(records):
         taken.add(name.split(".")[0].lower())
     # Ordered by the name before shortening, so that a change in how names
     # are shortened leaves the 8.3 names alone.
-    ordered = sorted(records, key=lambda r: (1 if r["other_tags"] else 0, r["parent"].encode("utf-8"),
+    ordered = sorted(records, key=lambda r: (2 if r["system"] == TOSEC_SYSTEM else 1 if r["other_tags"] else 0,
+                                             r["parent"].encode("utf-8"),
                                              r["whole_name"].encode("utf-8"), r["country"], r["revision"]))
     for r in ordered:
         if r["crc"] in SPECIAL_SHORT_NAMES:
@@ -616,6 +654,7 @@ def main(argv):
         fail("source folder not found: " + src)
 
     records = load_dumps(src)
+    load_fix_results(src, records)
     load_parent_clone(src, records)
     load_controllers(src, records)
     make_full_names(records)

@@ -351,15 +351,31 @@ TEST(Patchshift, PatchTheUserCannotWriteIsLeftByteForByte) {
   }
 }
 
-// Reading stops at a bound no IPS patch comes near: an endless device or a
-// huge file is a damaged patch, and nothing is written.
-TEST(Patchshift, AnEndlessOrHugeFileIsADamagedPatch) {
+// Only a regular file is read: a FIFO with no writer, an endless device or
+// a folder is refused at once, and nothing is written. The timeout only
+// ends a run that would otherwise wait for a writer forever.
+TEST(Patchshift, WhatIsNoRegularFileIsRefusedWithoutWaiting) {
   scratch s;
-  s.run({"-add", "/dev/zero"});
-  EXPECT_EQ(s.status, 0);
-  EXPECT_EQ(s.out, banner);
-  EXPECT_EQ(s.err, "Damaged IPS patch (larger than 64 MiB, more than any IPS patch holds), left unchanged: /dev/zero\n");
+  const std::string fifo = s.tmp.file("fifo.ips");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  ASSERT_EQ(symlink(fifo.c_str(), s.tmp.file("link.ips").c_str()), 0);
+  for (const std::string& path : {fifo, s.tmp.file("link.ips"), std::string("/dev/zero"), std::string("/dev/null"),
+                                  s.work}) {
+    s.run({"-add", path}, "timeout 10 ");
+    EXPECT_EQ(s.status, 0) << path << " (124: still waiting after 10 seconds)";
+    EXPECT_EQ(s.out, banner) << path;
+    EXPECT_EQ(s.err, "Could not open " + path + "\n") << path;
+  }
+  EXPECT_TRUE(entries(s.work).empty());
+  struct stat st;
+  ASSERT_EQ(lstat(fifo.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
 
+// Reading stops at a bound no IPS patch comes near: a huge file is a
+// damaged patch, and nothing is written.
+TEST(Patchshift, AHugeFileIsADamagedPatch) {
+  scratch s;
   // A patch that begins well, made huge with a hole (no disk used).
   const bytes start = ips({data(0x100, 4)});
   write_file(s.patch, start);

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-constexpr std::uint32_t rom_db_count = 4847;
-constexpr std::uint32_t trash_db_count = 153;
+constexpr std::uint32_t rom_db_count = 4849;
+constexpr std::uint32_t trash_db_count = 155;
 constexpr std::uint32_t genre_db_count = 2317;
 constexpr std::uint32_t licensee_slot_count = 666;
 constexpr std::uint32_t licensee_name_count = 355;

@@ -63,3 +63,19 @@ void to_forward_slashes(char* text) {
   for (; *text != '\0'; ++text)
     if (*text == '\\') *text = '/';
 }
+
+bool mend_path_component(std::string& text) {
+  bool changed = false;
+  for (char& c : text) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    if (c == '/' || u < 0x20 || u == 0x7F) {
+      c = '_';
+      changed = true;
+    }
+  }
+  if (text == "..") {
+    text = "__";
+    changed = true;
+  }
+  return changed;
+}

@@ -1,6 +1,8 @@
 // Path pieces, directory creation and the current and resolved paths.
 #pragma once
 
+#include <string>
+
 // The part after the last '/': the whole path when it has none, an empty
 // tail when it ends with '/', null for null. Points into path.
 const char* base_name(const char* path);
@@ -21,6 +23,11 @@ char* current_dir();
 // Canonical absolute path in a new[] buffer of 4096 characters, or null when
 // no buffer can be had or the path cannot be resolved.
 char* real_path(const char* path);
+
+// Makes text safe as one path component, as every name taken from the
+// database must be: '/' and control bytes become '_', and ".." becomes "__".
+// Returns whether anything changed.
+bool mend_path_component(std::string& text);
 
 // Turns every '\' into '/', in place.
 void to_forward_slashes(char* text);

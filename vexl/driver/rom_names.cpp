@@ -24,22 +24,6 @@ void spaces_to_underscores(std::string& text) {
     if (c == ' ') c = '_';
 }
 
-bool mend_path_component(std::string& text) {
-  bool changed = false;
-  for (char& c : text) {
-    const unsigned char u = static_cast<unsigned char>(c);
-    if (c == '/' || u < 0x20 || u == 0x7F) {
-      c = '_';
-      changed = true;
-    }
-  }
-  if (text == "..") {
-    text = "__";
-    changed = true;
-  }
-  return changed;
-}
-
 std::string name_stem(const std::string& path) {
   const std::string name = base_name(path.c_str());
   const std::size_t dot = name.rfind('.');

@@ -1,5 +1,4 @@
-// The names a recognised ROM takes from its database record, and the rule
-// that keeps any text used as one path component from naming another place.
+// The names a recognised ROM takes from its database record.
 #pragma once
 
 #include <cstdint>
@@ -13,10 +12,6 @@ void build_db_filename(std::string& buffer, std::uint8_t code);
 
 // Every space of text becomes '_'.
 void spaces_to_underscores(std::string& text);
-
-// Makes text safe as one path component: '/' and control bytes become '_',
-// and ".." becomes "__". Returns whether anything changed.
-bool mend_path_component(std::string& text);
 
 // The file name of path without its directory and without its last '.' and
 // what follows (the whole file name when it has no '.').

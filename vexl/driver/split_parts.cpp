@@ -33,13 +33,14 @@ std::uint32_t write_split_part(unsigned char* data, std::uint32_t size, const ch
   rom_db_entry& record = rom_db[slot];
 
   // Full names are at most 71 characters; the suffix adds at most 16.
-  char name[128];
-  std::snprintf(name, sizeof name - 16, "%s", record.full_name);
-  append_country_revision(name, record.country, record.revision);
+  char text[128];
+  std::snprintf(text, sizeof text - 16, "%s", record.full_name);
+  append_country_revision(text, record.country, record.revision);
+  // The same rule as for renaming: the name stays one file inside split_dir.
+  std::string name = text;
+  mend_path_component(name);
 
-  const std::string path = std::string(split_dir) + name;
-  if (create_output_file(path + ".ZIP", std::string(base_name(path.c_str())) + suffix, size, data,
-                         container_type::zip))
+  if (create_output_file(std::string(split_dir) + name + ".ZIP", name + suffix, size, data, container_type::zip))
     ++record.found;
   return slot;
 }

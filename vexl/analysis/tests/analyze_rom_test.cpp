@@ -455,4 +455,26 @@ TEST_F(Road, FixRepairsAnalysesAgainAndAsksForAWriteBack) {
   EXPECT_EQ(plain.messages, "");
 }
 
+// A repair ends in a dump the database knows, so the repaired image is
+// reported, counted and named as that dump.
+TEST_F(Road, ARepairedImageIsFoundAsItsGoodDump) {
+  // Star Fox 2 with an inaccurate header; the good dump is a beta. The fix
+  // writes the checksum words at 0x7FDC, where the bad image is forged.
+  const std::uint32_t bad_crc = 0x1FB1CF76u, good_crc = 0x79F3433Du;
+  const road_test::repair_pair images = road_test::repairable_image(plain_image(), bad_crc, good_crc, 0x7FDC);
+  ASSERT_EQ(slot_of(bad_crc), 0u);
+  const std::uint32_t slot = slot_of(good_crc);
+  ASSERT_NE(slot, 0u);
+  const std::uint32_t before = rom_db[slot].found;
+  options.fix = 1;
+  const outcome o = road_.run(images.bad, "x/starfox2.sfc");
+  EXPECT_EQ(o.result, analysis_write_back);
+  EXPECT_EQ(o.messages, "Updating fixed ROM x/starfox2.sfc\n");
+  EXPECT_TRUE(o.data == images.repaired);
+  EXPECT_EQ(current_rom_index, slot);
+  EXPECT_EQ(rom_db[slot].found, before + 1);
+  EXPECT_EQ(field(o.report, "Database", "Name"), "Star Fox 2 (Beta)");
+  EXPECT_EQ(o.report.find("wasn't found in the database"), std::string::npos);
+}
+
 }  // namespace

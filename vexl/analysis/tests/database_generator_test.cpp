@@ -65,6 +65,15 @@ std::string rom(const std::string& name, const std::string& crc, const std::stri
   return "name \"" + name + "\" size 524288 crc " + crc + " md5 " + digest + " sha1 " + std::string(40, '0');
 }
 
+// The TOSEC list: game names already in the "Title (Region) (tags)" form.
+std::string tosec_list(const std::vector<std::pair<std::string, std::string>>& games) {
+  std::string text = "clrmamepro (\n\tname \"test\"\n)\n\n";
+  for (const auto& game : games)
+    text += "game (\n\tname \"" + game.first + "\"\n\treleaseyear \"1995\"\n\tregion \"x\"\n\trom ( " +
+            rom(game.first + ".bin", game.second) + " )\n)\n";
+  return text;
+}
+
 std::string genre_list(const std::vector<std::pair<std::string, std::string>>& rows) {
   std::string text = "clrmamepro (\n\tname \"test\"\n)\n\n";
   for (auto& row : rows)
@@ -86,7 +95,16 @@ void write_sources(const std::string& root) {
                         rom("Home (USA, Europe) (v2.1) (Aftermarket) (Unl).sfc", "00000500"),
                         rom("Home (USA, Europe) (v1.0) (Aftermarket) (Unl).sfc", "00000501"),
                         rom("Same Game (Japan).sfc", "133E1C5B"),
-                        rom("Bar (Japan).sfc", "00000600")}));
+                        rom("Bar (Japan).sfc", "00000600"),
+                        rom("Bazooka Blitzkrieg (USA).sfc", "6810AA95"),
+                        rom("Star Fox 2 (Japan) (Beta) (Debug).sfc", "00000800")}));
+  // The dumps -fix repairs images to that no No-Intro list holds, among
+  // others that are not taken.
+  write_text(root + "/libretro-database/metadat/tosec/Nintendo - Super Nintendo Entertainment System.dat",
+             tosec_list({{"Bazooka Blitzkrieg (USA)", "49C187F3"},
+                         {"Bazooka Blitzkrieg (USA)[b2]", "C155D9DF"},
+                         {"Star Fox 2 (Japan) (Beta)", "79F3433D"},
+                         {"Other (USA)", "00000900"}}));
   write_text(nointro + "Sufami Turbo.dat", dump_list({rom("Slot (Japan).st", "00000700")}));
   write_text(nointro + "Satellaview.dat", dump_list({rom("Bar (Japan).bs", "00000601")}));
   write_text(genre + "Super Nintendo Entertainment System.dat",
@@ -150,6 +168,13 @@ TEST(DatabaseGenerator, RulesOnASmallSourceFolder) {
       // a Satellaview dump that would look like a cartridge takes the list's name
       "{0x00000601u, \"Bar\", \"Bar (Satellaview)\", 0, 0, 0, 0, \"bar2j\",",
       "{0x00000700u, \"Slot\", \"Slot\", 0, 0, 0, 0, \"slotj\",",
+      // fix results from the TOSEC list: the list's name where a No-Intro dump
+      // has the same rename target; 8.3 names after every No-Intro dump's
+      "{0x6810AA95u, \"Bazooka Blitzkrieg\", \"Bazooka Blitzkrieg\", 1, 0, 0, 0, \"bazookau\",",
+      "{0x49C187F3u, \"Bazooka Blitzkrieg\", \"Bazooka Blitzkrieg (TOSEC)\", 1, 0, 0, 0, \"bazook2u\", 0, "
+      "0x0000000000000000ull, 0x0000000049C187F3ull, 0},",
+      "{0x00000800u, \"Star Fox 2\", \"Star Fox 2 (Beta) (Debug)\", 0, 0, 0, 0, \"starfoxj\",",
+      "{0x79F3433Du, \"Star Fox 2\", \"Star Fox 2 (Beta)\", 0, 0, 0, 0, \"starfo2j\",",
       // genres: majority, ties to the smaller pair, none -> Unknown
       "{\"NBA Jam\", 86, 60},", "{\"Mouse Game\", 79, 91},", "{\"Twin\", 13, 60},",
       "{\"Slot\", 72, 60},", "{\"Bar\", 97, 60},", "{\"Far Away\", 97, 60},",
@@ -158,9 +183,11 @@ TEST(DatabaseGenerator, RulesOnASmallSourceFolder) {
       "\"Unlicensed\",  // 00", "\"Nintendo\",  // 01", "\"\",  // 07", "\"Yojigen\",  // IH",
   };
   for (const char* row : rows) EXPECT_NE(tables.find(row), std::string::npos) << row;
-  EXPECT_NE(counts.find("rom_db_count = 13;"), std::string::npos) << counts;
+  EXPECT_EQ(tables.find("0x00000900u"), std::string::npos) << "a TOSEC dump that is no fix result";
+  EXPECT_EQ(tables.find("0xC155D9DFu, \""), std::string::npos);
+  EXPECT_NE(counts.find("rom_db_count = 17;"), std::string::npos) << counts;
   EXPECT_NE(counts.find("trash_db_count = 3;"), std::string::npos);
-  EXPECT_NE(counts.find("genre_db_count = 9;"), std::string::npos);
+  EXPECT_NE(counts.find("genre_db_count = 11;"), std::string::npos);
   EXPECT_NE(counts.find("licensee_name_count = 3;"), std::string::npos);
   EXPECT_NE(counts.find("verified_count = 1;"), std::string::npos);
 
@@ -244,6 +271,14 @@ TEST(DatabaseGenerator, StopsOnAnUnmappedGenreATwiceListedKeyOrANameItCannotShor
              dump_list({rom("Slot (Japan).st", "00000600")}));
   EXPECT_NE(vexl_test::run_shell(generator_command(twice.file("src"), twice.file("out"))), 0);
   EXPECT_FALSE(vexl_test::file_exists(twice.file("out/database_tables.cpp")));
+
+  // A fix result in no list at all.
+  vexl_test::temp_dir no_fix_result;
+  write_sources(no_fix_result.file("src"));
+  write_text(no_fix_result.file("src/libretro-database/metadat/tosec/Nintendo - Super Nintendo Entertainment System.dat"),
+             tosec_list({{"Bazooka Blitzkrieg (USA)", "49C187F3"}}));
+  EXPECT_NE(vexl_test::run_shell(generator_command(no_fix_result.file("src"), no_fix_result.file("out"))), 0);
+  EXPECT_FALSE(vexl_test::file_exists(no_fix_result.file("out/database_tables.cpp")));
 
   // A one-phrase title too long to keep with the tag that tells its dump
   // apart: the script stops rather than cut a word.

@@ -151,6 +151,24 @@ TEST(FixTable, SharedGoodDumpsComeFromTheirOwnPatches) {
   EXPECT_TRUE(std::all_of(older.begin() + 0xFF9C7, older.end(), [](unsigned char b) { return b == 0xFF; }));
 }
 
+// -fix looks the repaired image up again: each repair ends in a dump the
+// database knows, but for the one no public dump list holds.
+TEST(FixTable, EveryRepairEndsInADumpTheDatabaseKnows) {
+  constexpr std::uint32_t in_no_list = 0x067E1756u;
+  std::vector<unsigned char> image(0x420000, 0);
+  for (const auto& fix : expected_fixes()) {
+    std::uint32_t crc = fix.bad_crc, size = std::max(end_of(fix), 0xFF9C7u);
+    ASSERT_TRUE(apply_fix(crc, image.data(), size, static_cast<std::uint32_t>(image.size()))) << std::hex << fix.bad_crc;
+    if (crc == in_no_list) {
+      EXPECT_EQ(db_find_crc(crc), 0u);
+      continue;
+    }
+    const std::uint32_t slot = db_find_crc(crc);
+    ASSERT_NE(slot, 0u) << std::hex << crc << " is no database key";
+    EXPECT_EQ(rom_db[slot].crc32, crc);
+  }
+}
+
 TEST(FixTable, OtherCrcsChangeNothing) {
   std::set<std::uint32_t> bad;
   for (const auto& fix : expected_fixes()) bad.insert(fix.bad_crc);

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "vexl/analysis/fix_table.h"
 #include "vexl/digest/crc32.h"
 
 namespace road_test {
@@ -34,6 +35,36 @@ inline void forge_crc(std::vector<unsigned char>& image, std::uint32_t wanted_cr
     }
   }
   throw std::runtime_error("no forged tail found");
+}
+
+// Sets the four bytes at `at` so that the whole image's CRC-32 is
+// wanted_crc: the register is run back from the end to just after them.
+inline void forge_crc_at(std::vector<unsigned char>& image, std::uint32_t at, std::uint32_t wanted_crc) {
+  unsigned char entry_of_top[256];
+  for (unsigned i = 0; i < 256; ++i) entry_of_top[crc32_table[i] >> 24] = static_cast<unsigned char>(i);
+  std::uint32_t reg = ~wanted_crc;
+  for (std::size_t i = image.size(); i-- > at + 4u;) {
+    const unsigned entry = entry_of_top[reg >> 24];
+    reg = ((reg ^ crc32_table[entry]) << 8) | ((entry ^ image[i]) & 0xFFu);
+  }
+  crc32_forge(~crc32_of(image.data(), at, 0xFFFFFFFFu), reg, &image[at]);
+}
+
+// A known bad dump that -fix really repairs into its good dump, as CRC-32s
+// tell: `repaired` has good_crc, and `bad` differs from it only in the four
+// bytes at `free_at`, which the fix writes, and has bad_crc.
+struct repair_pair {
+  std::vector<unsigned char> bad, repaired;
+};
+inline repair_pair repairable_image(std::vector<unsigned char> image, std::uint32_t bad_crc, std::uint32_t good_crc,
+                                    std::uint32_t free_at) {
+  std::uint32_t crc = bad_crc, size = static_cast<std::uint32_t>(image.size());
+  if (!apply_fix(crc, image.data(), size, size) || crc != good_crc || size != image.size())
+    throw std::runtime_error("no fix of this size from that CRC-32 to this one");
+  forge_crc(image, good_crc);
+  repair_pair pair{image, image};
+  forge_crc_at(pair.bad, free_at, bad_crc);
+  return pair;
 }
 
 }  // namespace road_test

@@ -6,7 +6,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -58,6 +57,23 @@ bytes lorom(std::uint32_t size, std::uint32_t seed) {
 }
 
 bytes prefix(const bytes& data, std::size_t n) { return bytes(data.begin(), data.begin() + n); }
+
+bool all_of_set(const std::string& text, const char* set) {
+  return !text.empty() && text.find_first_not_of(set) == std::string::npos;
+}
+
+// Whether line is exactly "      ROM[0x<lower-case hex>] = 0x<two upper-case
+// hex digits>;", and the two numbers' texts.
+bool is_assignment(const std::string& line, std::string& offset, std::string& value) {
+  const std::string head = "      ROM[0x", middle = "] = 0x";
+  const std::size_t end = line.find(middle, head.size());
+  if (line.compare(0, head.size(), head) != 0 || end == std::string::npos || line.size() != end + middle.size() + 3 ||
+      line.back() != ';')
+    return false;
+  offset = line.substr(head.size(), end - head.size());
+  value = line.substr(end + middle.size(), 2);
+  return all_of_set(offset, "0123456789abcdef") && all_of_set(value, "0123456789ABCDEF");
+}
 
 // The -fcplain listing of two files: every differing offset of the common
 // part, then the closing line.
@@ -273,16 +289,15 @@ TEST(CompareProgram, FixEntryForAHackedImageRepairsIt) {
   std::getline(lines, line);
   EXPECT_EQ(line, format("    case 0x%08X: //GAME COMMENT GOES HERE", zlib_crc(bad)));
 
-  const std::regex assignment("      ROM\\[0x([0-9a-f]+)\\] = 0x([0-9A-F]{2});");
   bytes repaired = bad;
   std::vector<std::uint32_t> offsets;
+  std::string offset_text, value_text;
   while (std::getline(lines, line)) {
-    std::smatch m;
-    if (!std::regex_match(line, m, assignment)) break;
-    EXPECT_NE(m[1].str()[0], '0');  // no leading zeros
-    const auto at = static_cast<std::uint32_t>(std::stoul(m[1].str(), nullptr, 16));
+    if (!is_assignment(line, offset_text, value_text)) break;
+    EXPECT_NE(offset_text[0], '0');  // no leading zeros
+    const auto at = static_cast<std::uint32_t>(std::stoul(offset_text, nullptr, 16));
     ASSERT_LT(at, repaired.size());
-    repaired[at] = static_cast<unsigned char>(std::stoul(m[2].str(), nullptr, 16));
+    repaired[at] = static_cast<unsigned char>(std::stoul(value_text, nullptr, 16));
     offsets.push_back(at);
   }
   EXPECT_EQ(repaired, good);

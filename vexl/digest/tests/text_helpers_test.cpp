@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -36,6 +35,32 @@ TEST(RunTime, HoursMinutesSecondsWithoutSingulars) {
   }
 }
 
+// "VEXL Www Mmm dd hh.mm.ss yyyy": a weekday, a capitalised month, the day
+// with a space or 1..3 before its last digit, the time with dots.
+bool has_stamp_shape(const std::string& stamp) {
+  const std::string shape = "VEXL www Aaa D9 29.59.69 9999";
+  if (stamp.size() != shape.size()) return false;
+  const std::string weekday = stamp.substr(5, 3);
+  if (std::string(" Sun Mon Tue Wed Thu Fri Sat ").find(" " + weekday + " ") == std::string::npos) return false;
+  for (std::size_t i = 0; i < shape.size(); ++i) {
+    const char c = stamp[i];
+    bool fits = false;
+    switch (shape[i]) {
+      case 'w': fits = true; break;
+      case 'A': fits = c >= 'A' && c <= 'Z'; break;
+      case 'a': fits = c >= 'a' && c <= 'z'; break;
+      case 'D': fits = c == ' ' || (c >= '1' && c <= '3'); break;
+      case '2': fits = c >= '0' && c <= '2'; break;
+      case '5': fits = c >= '0' && c <= '5'; break;
+      case '6': fits = c >= '0' && c <= '6'; break;
+      case '9': fits = c >= '0' && c <= '9'; break;
+      default: fits = c == shape[i];
+    }
+    if (!fits) return false;
+  }
+  return true;
+}
+
 TEST(TimeTexts, CtimeFormAndDottedStamp) {
   const std::string now = current_time_text();
   ASSERT_EQ(now.size(), 25u);
@@ -45,10 +70,7 @@ TEST(TimeTexts, CtimeFormAndDottedStamp) {
   append_time_stamp(buffer);
   const std::string stamp = buffer;
   ASSERT_EQ(stamp.size(), 5u + 24u);
-  EXPECT_TRUE(std::regex_match(
-      stamp, std::regex("VEXL (Sun|Mon|Tue|Wed|Thu|Fri|Sat) [A-Z][a-z]{2} [ 123][0-9] "
-                        "[0-2][0-9]\\.[0-5][0-9]\\.[0-6][0-9] [0-9]{4}")))
-      << stamp;
+  EXPECT_TRUE(has_stamp_shape(stamp)) << stamp;
   EXPECT_EQ(stamp.find(':'), std::string::npos);
   // Same weekday, month and day as the ctime text (unless midnight passed).
   EXPECT_EQ(stamp.substr(5, 10), std::string(current_time_text()).substr(0, 10));

@@ -14,7 +14,6 @@
 #include <deque>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -24,6 +23,7 @@
 #include "tests/support/temp_dir.h"
 #include "vexl/analysis/rom_database.h"
 #include "vexl/digest/crc32.h"
+#include "vexl/driver/tests/program_run.h"
 
 using vexl_test::bytes;
 using vexl_test::file_exists;
@@ -54,9 +54,7 @@ run_result run_vexl_in(const std::string& dir, const std::string& arguments, con
   r.status = vexl_test::run_shell("cd " + shell_quote(dir) + " && " + prefix + " " + shell_quote(VEXL_PROGRAM) + " " +
                                   arguments + " <" + shell_quote(input) + " >" + io.file("out") + " 2>" + io.file("err"));
   r.out = text_of(io.file("out"));
-  // The run time depends on the machine's load: every run reads as a quick one.
-  r.err = std::regex_replace(text_of(io.file("err")), std::regex(" Ran for \\d+ hours \\d+ minutes \\d+ seconds\\."),
-                             " Ran for 0 hours 0 minutes 0 seconds.");
+  r.err = program_test::as_quick_run(text_of(io.file("err")));
   return r;
 }
 

@@ -112,6 +112,27 @@ TEST(Rename, ARecognisedFileTakesItsDatabaseName) {
   }
 }
 
+// -fix repairs a known bad dump and writes it back; the repaired image is
+// the good dump and takes its name.
+TEST(Rename, ARepairedImageTakesItsGoodDumpsName) {
+  vexl_test::synthetic_rom rom;
+  rom.size = 0x40000;
+  rom.seed = 3;
+  // Star Fox 2 with an inaccurate header, forged where the fix writes.
+  const road_test::repair_pair images =
+      road_test::repairable_image(vexl_test::build_image(rom), 0x1FB1CF76u, 0x79F3433Du, 0x7FDC);
+  const auto headed = [](const bytes& image) {
+    return vexl_test::with_copier_header(image, vexl_test::copier_kind::unknown);
+  };
+  temp_dir dir;
+  write_file(dir.file("sf2.smc"), headed(images.bad));
+  const auto r = run_vexl_in(dir.path(), "-fix -rename sf2.smc");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, err_with("Updating fixed ROM sf2.smc\nRenamed sf2.smc to Star Fox 2 (Beta) (J).SMC\n"));
+  EXPECT_EQ(files_under(dir.path()), std::set<std::string>{"Star Fox 2 (Beta) (J).SMC"});
+  EXPECT_EQ(read_file(dir.file("Star Fox 2 (Beta) (J).SMC")), headed(images.repaired));
+}
+
 TEST(Rename, ANameAlreadyRightOrTakenStaysAsItIs) {
   temp_dir dir;
   const bytes file = known_file(pinball);

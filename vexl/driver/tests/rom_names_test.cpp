@@ -16,6 +16,7 @@
 #include "tests/support/temp_dir.h"
 #include "vexl/analysis/analysis_results.h"
 #include "vexl/analysis/rom_database.h"
+#include "vexl/digest/path_helpers.h"
 #include "vexl/driver/global_state.h"
 #include "vexl/driver/rom_names.h"
 #include "vexl/driver/save_rename.h"

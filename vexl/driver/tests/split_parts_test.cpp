@@ -101,6 +101,46 @@ TEST_F(SplitParts, AFileThatCannotBeCreatedIsReportedNotThrown) {
   EXPECT_FALSE(vexl_test::file_exists(missing));
 }
 
+// A database name that would climb out of split_dir, or name a file in a
+// folder below it, becomes one file inside it, archive and member alike.
+TEST_F(SplitParts, APieceNameStaysOneFileInsideTheSplitDirectory) {
+  const struct {
+    const char* full_name;
+    std::uint8_t country, revision;
+    const char* zip;
+    const char* member;
+  } cases[] = {
+      {"../../escaped", 0, 0, ".._.._escaped (J).ZIP", ".._.._escaped (J).BS"},
+      {"sub/dir\nname", 1, 0x01, "sub_dir_name (U) (R1.1).ZIP", "sub_dir_name (U) (R1.1).BS"},
+      {"..", 255, 0, "__.ZIP", "__.BS"},
+  };
+  const std::uint32_t slot = db_find_crc(0x003764E5u);
+  ASSERT_NE(slot, 0u);
+  rom_db_entry& record = rom_db[slot];
+  const rom_db_entry saved = record;
+  bytes piece = piece_with_crc(0x8000, 0x003764E5u);
+  for (const auto& c : cases) {
+    temp_dir outer;
+    const std::string dir = outer.file("split") + "/";
+    ASSERT_EQ(vexl_test::run_shell("mkdir " + vexl_test::shell_quote(dir)), 0);
+    std::vector<char> text(dir.begin(), dir.end());
+    text.push_back('\0');
+    split_dir = text.data();
+    record.full_name = c.full_name;
+    record.country = c.country;
+    record.revision = c.revision;
+
+    EXPECT_EQ(write_split_part(piece.data(), 0x8000, ".BS"), slot) << c.zip;
+    EXPECT_EQ(messages.str(), "") << c.zip;
+    EXPECT_EQ(zip_member_list(dir + c.zip), std::string(c.member) + "\n") << c.zip;
+    // Nothing else anywhere under the outer folder.
+    EXPECT_EQ(vexl_test::run_shell("test \"$(find " + vexl_test::shell_quote(outer.path()) + " -type f | wc -l)\" = 1"),
+              0)
+        << c.zip;
+  }
+  record = saved;
+}
+
 // Part names join split_dir and a database name: no name may reach another
 // directory.
 TEST(SplitPartNames, NoDatabaseNameHoldsASlash) {
