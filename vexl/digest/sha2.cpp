@@ -54,36 +54,80 @@ constexpr std::uint64_t h512[8] = {
     0x510E527FADE682D1ull, 0x9B05688C2B3E6C1Full, 0x1F83D9ABFB41BD6Bull, 0x5BE0CD19137E2179ull,
 };
 
-#define SHA256_ROUND(a, b, c, d, e, f, g, h, i)                                                   \
+// The two SHA-2 variants differ only in word size, round count and the
+// rotations of their sigma functions.
+struct sha256_kind {
+  using word = std::uint32_t;
+  static constexpr int rounds = 64;
+  static constexpr const word* k = k256;
+  static word big_sigma0(word x) { return rotr32(x, 2) ^ rotr32(x, 13) ^ rotr32(x, 22); }
+  static word big_sigma1(word x) { return rotr32(x, 6) ^ rotr32(x, 11) ^ rotr32(x, 25); }
+  static word small_sigma0(word x) { return rotr32(x, 7) ^ rotr32(x, 18) ^ (x >> 3); }
+  static word small_sigma1(word x) { return rotr32(x, 17) ^ rotr32(x, 19) ^ (x >> 10); }
+  static word load(const unsigned char* p) { return load_be32(p); }
+};
+
+struct sha512_kind {
+  using word = std::uint64_t;
+  static constexpr int rounds = 80;
+  static constexpr const word* k = k512;
+  static word big_sigma0(word x) { return rotr64(x, 28) ^ rotr64(x, 34) ^ rotr64(x, 39); }
+  static word big_sigma1(word x) { return rotr64(x, 14) ^ rotr64(x, 18) ^ rotr64(x, 41); }
+  static word small_sigma0(word x) { return rotr64(x, 1) ^ rotr64(x, 8) ^ (x >> 7); }
+  static word small_sigma1(word x) { return rotr64(x, 19) ^ rotr64(x, 61) ^ (x >> 6); }
+  static word load(const unsigned char* p) { return load_be64(p); }
+};
+
+// One round with the eight working words named in their current roles. The
+// message schedule is a rolling window of 16 words: past the first 16
+// rounds, each round first turns w[i % 16] into its next schedule word.
+// The choice is written as a sum of disjoint bit sets so that it adds in any
+// order; the majority reuses a ^ b of the round before (this round's b ^ c).
+#define SHA2_ROUND(a, b, c, d, e, f, g, h, i, next)                                               \
   {                                                                                                \
-    const std::uint32_t t1 =                                                                       \
-        h + (rotr32(e, 6) ^ rotr32(e, 11) ^ rotr32(e, 25)) + (g ^ (e & (f ^ g))) + k256[i] + w[i];   \
-    const std::uint32_t t2 = (rotr32(a, 2) ^ rotr32(a, 13) ^ rotr32(a, 22)) + ((a & b) | (c & (a | b))); \
+    if (next)                                                                                      \
+      w[(i) & 15] += kind::small_sigma1(w[((i) + 14) & 15]) + w[((i) + 9) & 15] +                  \
+                     kind::small_sigma0(w[((i) + 1) & 15]);                                         \
+    const word t1 = h + kind::k[base + (i)] + w[(i) & 15] + (e & f) + (~e & g) + kind::big_sigma1(e); \
+    const word ab = a ^ b;                                                                         \
+    const word t2 = kind::big_sigma0(a) + ((ab & bc) ^ b);                                         \
+    bc = ab;                                                                                       \
     d += t1;                                                                                       \
     h = t1 + t2;                                                                                   \
   }
 
-void compress256_portable(std::uint32_t state[8], const unsigned char* p, std::size_t blocks) {
-  for (; blocks > 0; --blocks, p += 64) {
-    std::uint32_t w[64];
-    for (int i = 0; i < 16; ++i) w[i] = load_be32(p + 4 * i);
-    for (int i = 16; i < 64; ++i) {
-      const std::uint32_t s0 = rotr32(w[i - 15], 7) ^ rotr32(w[i - 15], 18) ^ (w[i - 15] >> 3);
-      const std::uint32_t s1 = rotr32(w[i - 2], 17) ^ rotr32(w[i - 2], 19) ^ (w[i - 2] >> 10);
-      w[i] = w[i - 16] + s0 + w[i - 7] + s1;
+#define SHA2_SIXTEEN(next)                       \
+  SHA2_ROUND(a, b, c, d, e, f, g, h, 0, next)    \
+  SHA2_ROUND(h, a, b, c, d, e, f, g, 1, next)    \
+  SHA2_ROUND(g, h, a, b, c, d, e, f, 2, next)    \
+  SHA2_ROUND(f, g, h, a, b, c, d, e, 3, next)    \
+  SHA2_ROUND(e, f, g, h, a, b, c, d, 4, next)    \
+  SHA2_ROUND(d, e, f, g, h, a, b, c, 5, next)    \
+  SHA2_ROUND(c, d, e, f, g, h, a, b, 6, next)    \
+  SHA2_ROUND(b, c, d, e, f, g, h, a, 7, next)    \
+  SHA2_ROUND(a, b, c, d, e, f, g, h, 8, next)    \
+  SHA2_ROUND(h, a, b, c, d, e, f, g, 9, next)    \
+  SHA2_ROUND(g, h, a, b, c, d, e, f, 10, next)   \
+  SHA2_ROUND(f, g, h, a, b, c, d, e, 11, next)   \
+  SHA2_ROUND(e, f, g, h, a, b, c, d, 12, next)   \
+  SHA2_ROUND(d, e, f, g, h, a, b, c, 13, next)   \
+  SHA2_ROUND(c, d, e, f, g, h, a, b, 14, next)   \
+  SHA2_ROUND(b, c, d, e, f, g, h, a, 15, next)
+
+template <typename kind>
+VEXL_DIGEST_INLINE void compress_portable(typename kind::word state[8], const unsigned char* p, std::size_t blocks) {
+  using word = typename kind::word;
+  for (; blocks > 0; --blocks, p += 16 * sizeof(word)) {
+    word w[16];
+    for (int i = 0; i < 16; ++i) w[i] = kind::load(p + sizeof(word) * i);
+    word a = state[0], b = state[1], c = state[2], d = state[3];
+    word e = state[4], f = state[5], g = state[6], h = state[7];
+    word bc = b ^ c;
+    {
+      constexpr int base = 0;
+      SHA2_SIXTEEN(false)
     }
-    std::uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
-    std::uint32_t e = state[4], f = state[5], g = state[6], h = state[7];
-    for (int i = 0; i < 64; i += 8) {
-      SHA256_ROUND(a, b, c, d, e, f, g, h, i)
-      SHA256_ROUND(h, a, b, c, d, e, f, g, i + 1)
-      SHA256_ROUND(g, h, a, b, c, d, e, f, i + 2)
-      SHA256_ROUND(f, g, h, a, b, c, d, e, i + 3)
-      SHA256_ROUND(e, f, g, h, a, b, c, d, i + 4)
-      SHA256_ROUND(d, e, f, g, h, a, b, c, i + 5)
-      SHA256_ROUND(c, d, e, f, g, h, a, b, i + 6)
-      SHA256_ROUND(b, c, d, e, f, g, h, a, i + 7)
-    }
+    for (int base = 16; base < kind::rounds; base += 16) { SHA2_SIXTEEN(true) }
     state[0] += a;
     state[1] += b;
     state[2] += c;
@@ -95,7 +139,23 @@ void compress256_portable(std::uint32_t state[8], const unsigned char* p, std::s
   }
 }
 
-#undef SHA256_ROUND
+#undef SHA2_SIXTEEN
+#undef SHA2_ROUND
+
+void compress256_plain(std::uint32_t state[8], const unsigned char* p, std::size_t blocks) {
+  compress_portable<sha256_kind>(state, p, blocks);
+}
+void compress512_plain(std::uint64_t state[8], const unsigned char* p, std::size_t blocks) {
+  compress_portable<sha512_kind>(state, p, blocks);
+}
+#ifdef VEXL_DIGEST_BMI2
+VEXL_DIGEST_BMI2_TARGET void compress256_bmi2(std::uint32_t state[8], const unsigned char* p, std::size_t blocks) {
+  compress_portable<sha256_kind>(state, p, blocks);
+}
+VEXL_DIGEST_BMI2_TARGET void compress512_bmi2(std::uint64_t state[8], const unsigned char* p, std::size_t blocks) {
+  compress_portable<sha512_kind>(state, p, blocks);
+}
+#endif
 
 #ifdef VEXL_SHA_EXTENSIONS
 // Four rounds per group g (0..15); w[] rotates through the message schedule.
@@ -147,58 +207,32 @@ __attribute__((target("sha,sse4.1,ssse3"))) void compress256_extensions(std::uin
 #endif
 
 void compress256(std::uint32_t state[8], const unsigned char* p, std::size_t blocks) {
+  switch (best_sha_path()) {
 #ifdef VEXL_SHA_EXTENSIONS
-  if (cpu_has_sha_extensions()) {
-    compress256_extensions(state, p, blocks);
+    case sha_path::extensions:
+      compress256_extensions(state, p, blocks);
+      return;
+#endif
+#ifdef VEXL_DIGEST_BMI2
+    case sha_path::bmi2:
+      compress256_bmi2(state, p, blocks);
+      return;
+#endif
+    default:
+      compress256_plain(state, p, blocks);
+  }
+}
+
+// No SHA instructions serve SHA-512.
+void compress512(std::uint64_t state[8], const unsigned char* p, std::size_t blocks) {
+#ifdef VEXL_DIGEST_BMI2
+  if (best_sha_path() != sha_path::plain) {
+    compress512_bmi2(state, p, blocks);
     return;
   }
 #endif
-  compress256_portable(state, p, blocks);
+  compress512_plain(state, p, blocks);
 }
-
-// One round with the eight working words named in their current roles.
-#define SHA512_ROUND(a, b, c, d, e, f, g, h, i)                                                 \
-  {                                                                                              \
-    const std::uint64_t t1 =                                                                     \
-        h + (rotr64(e, 14) ^ rotr64(e, 18) ^ rotr64(e, 41)) + (g ^ (e & (f ^ g))) + k512[i] + w[i]; \
-    const std::uint64_t t2 = (rotr64(a, 28) ^ rotr64(a, 34) ^ rotr64(a, 39)) + ((a & b) | (c & (a | b))); \
-    d += t1;                                                                                     \
-    h = t1 + t2;                                                                                 \
-  }
-
-void compress512(std::uint64_t state[8], const unsigned char* p, std::size_t blocks) {
-  for (; blocks > 0; --blocks, p += 128) {
-    std::uint64_t w[80];
-    for (int i = 0; i < 16; ++i) w[i] = load_be64(p + 8 * i);
-    for (int i = 16; i < 80; ++i) {
-      const std::uint64_t s0 = rotr64(w[i - 15], 1) ^ rotr64(w[i - 15], 8) ^ (w[i - 15] >> 7);
-      const std::uint64_t s1 = rotr64(w[i - 2], 19) ^ rotr64(w[i - 2], 61) ^ (w[i - 2] >> 6);
-      w[i] = w[i - 16] + s0 + w[i - 7] + s1;
-    }
-    std::uint64_t a = state[0], b = state[1], c = state[2], d = state[3];
-    std::uint64_t e = state[4], f = state[5], g = state[6], h = state[7];
-    for (int i = 0; i < 80; i += 8) {
-      SHA512_ROUND(a, b, c, d, e, f, g, h, i)
-      SHA512_ROUND(h, a, b, c, d, e, f, g, i + 1)
-      SHA512_ROUND(g, h, a, b, c, d, e, f, i + 2)
-      SHA512_ROUND(f, g, h, a, b, c, d, e, i + 3)
-      SHA512_ROUND(e, f, g, h, a, b, c, d, i + 4)
-      SHA512_ROUND(d, e, f, g, h, a, b, c, i + 5)
-      SHA512_ROUND(c, d, e, f, g, h, a, b, i + 6)
-      SHA512_ROUND(b, c, d, e, f, g, h, a, i + 7)
-    }
-    state[0] += a;
-    state[1] += b;
-    state[2] += c;
-    state[3] += d;
-    state[4] += e;
-    state[5] += f;
-    state[6] += g;
-    state[7] += h;
-  }
-}
-
-#undef SHA512_ROUND
 
 }  // namespace
 

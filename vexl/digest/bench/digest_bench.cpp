@@ -56,9 +56,9 @@ BENCHMARK(ours_row)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
 // SHA-1 and SHA-256 without the processor's SHA instructions, as on a
 // machine that lacks them.
 void ours_portable_row(benchmark::State& state) {
-  digest_detail::allow_sha_extensions(false);
+  digest_detail::cap_sha_path(digest_detail::sha_path::bmi2);
   ours_row(state);
-  digest_detail::allow_sha_extensions(true);
+  digest_detail::cap_sha_path(digest_detail::sha_path::extensions);
 }
 BENCHMARK(ours_portable_row)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 

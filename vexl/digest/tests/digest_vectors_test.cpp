@@ -62,9 +62,9 @@ TEST(DigestVectors, PublishedValues) { check_published_values(); }
 
 // The same values from the portable code, whatever this processor offers.
 TEST(DigestVectors, PublishedValuesWithoutShaExtensions) {
-  digest_detail::allow_sha_extensions(false);
+  digest_detail::cap_sha_path(digest_detail::sha_path::bmi2);
   check_published_values();
-  digest_detail::allow_sha_extensions(true);
+  digest_detail::cap_sha_path(digest_detail::sha_path::extensions);
 }
 
 void check_published_values() {
