@@ -42,11 +42,71 @@ inline std::uint32_t step(std::uint32_t reg, unsigned char b) {
 
 // Eight bytes at a time; p must have 8 readable bytes.
 inline std::uint32_t step8(std::uint32_t reg, const unsigned char* p) {
-  std::uint32_t lo = load_le32(p) ^ reg;
-  std::uint32_t hi = load_le32(p + 4);
+  const std::uint32_t lo = load_le32(p) ^ reg;
+  const std::uint32_t hi = load_le32(p + 4);
   return tables.t[7][lo & 0xFF] ^ tables.t[6][(lo >> 8) & 0xFF] ^ tables.t[5][(lo >> 16) & 0xFF] ^
          tables.t[4][lo >> 24] ^ tables.t[3][hi & 0xFF] ^ tables.t[2][(hi >> 8) & 0xFF] ^
          tables.t[1][(hi >> 16) & 0xFF] ^ tables.t[0][hi >> 24];
+}
+
+// Sum of eight bytes: added pairwise in 16-bit lanes, then the lanes folded.
+inline std::uint32_t sum8(const unsigned char* p) {
+  std::uint64_t w;
+  std::memcpy(&w, p, 8);
+  const std::uint64_t pairs = (w & 0x00FF00FF00FF00FFull) + ((w >> 8) & 0x00FF00FF00FF00FFull);
+  return static_cast<std::uint32_t>((pairs * 0x0001000100010001ull) >> 48);
+}
+
+// Polynomials modulo the CRC polynomial, bit-reflected as the register is
+// (bit 31 is x^0): a times b.
+std::uint32_t multiply_mod(std::uint32_t a, std::uint32_t b) {
+  std::uint32_t product = 0;
+  for (std::uint32_t m = 1u << 31; m != 0; m >>= 1) {
+    if (a & m) product ^= b;
+    b = (b & 1) ? (b >> 1) ^ polynomial : b >> 1;
+  }
+  return product;
+}
+
+// x^(8n): what running the register over n zero bytes multiplies it by.
+std::uint32_t shift_of_bytes(std::size_t n) {
+  std::uint32_t result = 1u << 31;       // x^0
+  std::uint32_t power = 1u << 23;        // x^8
+  for (; n != 0; n >>= 1) {
+    if (n & 1) result = multiply_mod(power, result);
+    power = multiply_mod(power, power);
+  }
+  return result;
+}
+
+// A single register chains every table look-up to the one before; long
+// buffers are cut into parts run side by side from a zero register, and the
+// parts' registers are then joined: moving a register over n more bytes is
+// multiplying it by x^(8n), and the register of a concatenation is the
+// first register moved over the second part, added to the second's.
+constexpr int parts = 4;
+constexpr std::size_t parts_minimum = 2048;
+
+template <bool with_sum>
+std::uint32_t run_in_parts(const unsigned char*& data, std::size_t& length, std::uint32_t reg,
+                           std::uint32_t& total) {
+  const std::size_t part = (length / parts) & ~std::size_t{7};
+  const unsigned char* p = data;
+  std::uint32_t r0 = reg, r1 = 0, r2 = 0, r3 = 0;
+  for (std::size_t at = 0; at < part; at += 8) {
+    r0 = step8(r0, p + at);
+    r1 = step8(r1, p + part + at);
+    r2 = step8(r2, p + 2 * part + at);
+    r3 = step8(r3, p + 3 * part + at);
+    if (with_sum) total += sum8(p + at) + sum8(p + part + at) + sum8(p + 2 * part + at) + sum8(p + 3 * part + at);
+  }
+  const std::uint32_t shift = shift_of_bytes(part);
+  reg = multiply_mod(shift, r0) ^ r1;
+  reg = multiply_mod(shift, reg) ^ r2;
+  reg = multiply_mod(shift, reg) ^ r3;
+  data += parts * part;
+  length -= parts * part;
+  return reg;
 }
 
 // Index of the one table entry whose top byte is v.
@@ -81,6 +141,8 @@ namespace crc32_paths {
 std::uint32_t table_register(const unsigned char* data, std::size_t length, std::uint32_t reg,
                              std::uint32_t* sum) {
   if (sum == nullptr) {
+    std::uint32_t unused = 0;
+    if (length >= parts_minimum) reg = run_in_parts<false>(data, length, reg, unused);
     while (length >= 8) {
       reg = step8(reg, data);
       data += 8;
@@ -90,13 +152,10 @@ std::uint32_t table_register(const unsigned char* data, std::size_t length, std:
     return reg;
   }
   std::uint32_t total = 0;
+  if (length >= parts_minimum) reg = run_in_parts<true>(data, length, reg, total);
   while (length >= 8) {
     reg = step8(reg, data);
-    std::uint64_t w;
-    std::memcpy(&w, data, 8);
-    // Add the eight bytes pairwise in 16-bit lanes, then fold the lanes.
-    const std::uint64_t pairs = (w & 0x00FF00FF00FF00FFull) + ((w >> 8) & 0x00FF00FF00FF00FFull);
-    total += static_cast<std::uint32_t>((pairs * 0x0001000100010001ull) >> 48);
+    total += sum8(data);
     data += 8;
     length -= 8;
   }
