@@ -26,7 +26,7 @@ alignas(16) constexpr std::uint32_t k256[64] = {
 constexpr std::uint32_t h256[8] = {0x6A09E667u, 0xBB67AE85u, 0x3C6EF372u, 0xA54FF53Au,
                                    0x510E527Fu, 0x9B05688Cu, 0x1F83D9ABu, 0x5BE0CD19u};
 
-constexpr std::uint64_t k512[80] = {
+alignas(16) constexpr std::uint64_t k512[80] = {
     0x428A2F98D728AE22ull, 0x7137449123EF65CDull, 0xB5C0FBCFEC4D3B2Full, 0xE9B5DBA58189DBBCull,
     0x3956C25BF348B538ull, 0x59F111F1B605D019ull, 0x923F82A4AF194F9Bull, 0xAB1C5ED5DA6D8118ull,
     0xD807AA98A3030242ull, 0x12835B0145706FBEull, 0x243185BE4EE4B28Cull, 0x550C7DC3D5FFB4E2ull,
@@ -54,8 +54,33 @@ constexpr std::uint64_t h512[8] = {
     0x510E527FADE682D1ull, 0x9B05688C2B3E6C1Full, 0x1F83D9ABFB41BD6Bull, 0x5BE0CD19137E2179ull,
 };
 
-// The two SHA-2 variants differ only in word size, round count and the
-// rotations of their sigma functions.
+// The message schedule, with the round constants added, is worked out 16
+// rounds ahead of the rounds that use it, a word (or a group of words) per
+// round: the schedule depends on the data alone, so it runs alongside the
+// rounds instead of before them. Plain code keeps a rolling window of 16
+// words; with SSE2 the window of SHA-512 sits in eight registers of two words
+// each, and each step makes two words.
+
+// Plain schedule: window and steps for either variant.
+template <typename kind>
+struct plain_schedule {
+  using word = typename kind::word;
+  word w[16];
+
+  VEXL_DIGEST_INLINE void start(const unsigned char* p, word wk[]) {
+    for (int i = 0; i < 16; ++i) {
+      w[i] = kind::load(p + sizeof(word) * i);
+      wk[i] = w[i] + kind::k[i];
+    }
+  }
+  // Makes word j = first + i from the window, where first is a multiple of 16.
+  template <int i>
+  VEXL_DIGEST_INLINE void step(word wk[], int first) {
+    w[i] += kind::small_sigma1(w[(i + 14) & 15]) + w[(i + 9) & 15] + kind::small_sigma0(w[(i + 1) & 15]);
+    wk[first + i] = w[i] + kind::k[first + i];
+  }
+};
+
 struct sha256_kind {
   using word = std::uint32_t;
   static constexpr int rounds = 64;
@@ -65,7 +90,46 @@ struct sha256_kind {
   static word small_sigma0(word x) { return rotr32(x, 7) ^ rotr32(x, 18) ^ (x >> 3); }
   static word small_sigma1(word x) { return rotr32(x, 17) ^ rotr32(x, 19) ^ (x >> 10); }
   static word load(const unsigned char* p) { return load_be32(p); }
+  using schedule = plain_schedule<sha256_kind>;
 };
+
+#ifdef __SSE2__
+VEXL_DIGEST_INLINE __m128i ror64x2(__m128i x, int n) { return _mm_or_si128(_mm_srli_epi64(x, n), _mm_slli_epi64(x, 64 - n)); }
+// The high word of a, then the low word of b.
+VEXL_DIGEST_INLINE __m128i middle64(__m128i a, __m128i b) {
+  return _mm_castpd_si128(_mm_shuffle_pd(_mm_castsi128_pd(a), _mm_castsi128_pd(b), 1));
+}
+
+// x[j % 8] holds words first+2j-16 and first+2j-15 when step j makes words
+// first+2j and first+2j+1.
+struct sse2_schedule512 {
+  __m128i x[8];
+
+  VEXL_DIGEST_INLINE void start(const unsigned char* p, std::uint64_t wk[]) {
+    for (int j = 0; j < 8; ++j) {
+      x[j] = _mm_set_epi64x(static_cast<long long>(load_be64(p + 16 * j + 8)),
+                            static_cast<long long>(load_be64(p + 16 * j)));
+      store(wk, 2 * j, x[j]);
+    }
+  }
+  template <int i>
+  VEXL_DIGEST_INLINE void step(std::uint64_t wk[], int first) {
+    if (i % 2 != 0) return;
+    constexpr int j = i / 2;
+    const __m128i w15 = middle64(x[j], x[(j + 1) % 8]);
+    const __m128i w7 = middle64(x[(j + 4) % 8], x[(j + 5) % 8]);
+    const __m128i w2 = x[(j + 7) % 8];
+    const __m128i s0 = _mm_xor_si128(_mm_xor_si128(ror64x2(w15, 1), ror64x2(w15, 8)), _mm_srli_epi64(w15, 7));
+    const __m128i s1 = _mm_xor_si128(_mm_xor_si128(ror64x2(w2, 19), ror64x2(w2, 61)), _mm_srli_epi64(w2, 6));
+    x[j] = _mm_add_epi64(_mm_add_epi64(x[j], s0), _mm_add_epi64(w7, s1));
+    store(wk, first + i, x[j]);
+  }
+  static VEXL_DIGEST_INLINE void store(std::uint64_t wk[], int at, __m128i words) {
+    _mm_store_si128(reinterpret_cast<__m128i*>(wk + at),
+                    _mm_add_epi64(words, _mm_load_si128(reinterpret_cast<const __m128i*>(k512 + at))));
+  }
+};
+#endif
 
 struct sha512_kind {
   using word = std::uint64_t;
@@ -76,58 +140,65 @@ struct sha512_kind {
   static word small_sigma0(word x) { return rotr64(x, 1) ^ rotr64(x, 8) ^ (x >> 7); }
   static word small_sigma1(word x) { return rotr64(x, 19) ^ rotr64(x, 61) ^ (x >> 6); }
   static word load(const unsigned char* p) { return load_be64(p); }
+#ifdef __SSE2__
+  using schedule = sse2_schedule512;
+#else
+  using schedule = plain_schedule<sha512_kind>;
+#endif
 };
 
-// One round with the eight working words named in their current roles. The
-// message schedule is a rolling window of 16 words: past the first 16
-// rounds, each round first turns w[i % 16] into its next schedule word.
-// The choice is written as a sum of disjoint bit sets so that it adds in any
-// order; the majority reuses a ^ b of the round before (this round's b ^ c).
-#define SHA2_ROUND(a, b, c, d, e, f, g, h, i, next)                                               \
-  {                                                                                                \
-    if (next)                                                                                      \
-      w[(i) & 15] += kind::small_sigma1(w[((i) + 14) & 15]) + w[((i) + 9) & 15] +                  \
-                     kind::small_sigma0(w[((i) + 1) & 15]);                                         \
-    const word t1 = h + kind::k[base + (i)] + w[(i) & 15] + (e & f) + (~e & g) + kind::big_sigma1(e); \
-    const word ab = a ^ b;                                                                         \
-    const word t2 = kind::big_sigma0(a) + ((ab & bc) ^ b);                                         \
-    bc = ab;                                                                                       \
-    d += t1;                                                                                       \
-    h = t1 + t2;                                                                                   \
+// One round with the eight working words named in their current roles, and
+// a step of the schedule for 16 rounds later when `ahead`. The choice is
+// written as a sum of disjoint bit sets so that it adds in any order; the
+// majority reuses a ^ b of the round before (this round's b ^ c).
+#define SHA2_ROUND(a, b, c, d, e, f, g, h, i)                                             \
+  {                                                                                        \
+    if (ahead) schedule.template step<i>(wk, base + 16);                                   \
+    const word t1 = h + wk[base + (i)] + (e & f) + (~e & g) + kind::big_sigma1(e);         \
+    const word ab = a ^ b;                                                                 \
+    const word t2 = kind::big_sigma0(a) + ((ab & bc) ^ b);                                 \
+    bc = ab;                                                                               \
+    d += t1;                                                                               \
+    h = t1 + t2;                                                                           \
   }
 
-#define SHA2_SIXTEEN(next)                       \
-  SHA2_ROUND(a, b, c, d, e, f, g, h, 0, next)    \
-  SHA2_ROUND(h, a, b, c, d, e, f, g, 1, next)    \
-  SHA2_ROUND(g, h, a, b, c, d, e, f, 2, next)    \
-  SHA2_ROUND(f, g, h, a, b, c, d, e, 3, next)    \
-  SHA2_ROUND(e, f, g, h, a, b, c, d, 4, next)    \
-  SHA2_ROUND(d, e, f, g, h, a, b, c, 5, next)    \
-  SHA2_ROUND(c, d, e, f, g, h, a, b, 6, next)    \
-  SHA2_ROUND(b, c, d, e, f, g, h, a, 7, next)    \
-  SHA2_ROUND(a, b, c, d, e, f, g, h, 8, next)    \
-  SHA2_ROUND(h, a, b, c, d, e, f, g, 9, next)    \
-  SHA2_ROUND(g, h, a, b, c, d, e, f, 10, next)   \
-  SHA2_ROUND(f, g, h, a, b, c, d, e, 11, next)   \
-  SHA2_ROUND(e, f, g, h, a, b, c, d, 12, next)   \
-  SHA2_ROUND(d, e, f, g, h, a, b, c, 13, next)   \
-  SHA2_ROUND(c, d, e, f, g, h, a, b, 14, next)   \
-  SHA2_ROUND(b, c, d, e, f, g, h, a, 15, next)
+#define SHA2_SIXTEEN                           \
+  SHA2_ROUND(a, b, c, d, e, f, g, h, 0)        \
+  SHA2_ROUND(h, a, b, c, d, e, f, g, 1)        \
+  SHA2_ROUND(g, h, a, b, c, d, e, f, 2)        \
+  SHA2_ROUND(f, g, h, a, b, c, d, e, 3)        \
+  SHA2_ROUND(e, f, g, h, a, b, c, d, 4)        \
+  SHA2_ROUND(d, e, f, g, h, a, b, c, 5)        \
+  SHA2_ROUND(c, d, e, f, g, h, a, b, 6)        \
+  SHA2_ROUND(b, c, d, e, f, g, h, a, 7)        \
+  SHA2_ROUND(a, b, c, d, e, f, g, h, 8)        \
+  SHA2_ROUND(h, a, b, c, d, e, f, g, 9)        \
+  SHA2_ROUND(g, h, a, b, c, d, e, f, 10)       \
+  SHA2_ROUND(f, g, h, a, b, c, d, e, 11)       \
+  SHA2_ROUND(e, f, g, h, a, b, c, d, 12)       \
+  SHA2_ROUND(d, e, f, g, h, a, b, c, 13)       \
+  SHA2_ROUND(c, d, e, f, g, h, a, b, 14)       \
+  SHA2_ROUND(b, c, d, e, f, g, h, a, 15)
 
 template <typename kind>
 VEXL_DIGEST_INLINE void compress_portable(typename kind::word state[8], const unsigned char* p, std::size_t blocks) {
   using word = typename kind::word;
   for (; blocks > 0; --blocks, p += 16 * sizeof(word)) {
-    word w[16];
-    for (int i = 0; i < 16; ++i) w[i] = kind::load(p + sizeof(word) * i);
+    alignas(16) word wk[kind::rounds];
+    typename kind::schedule schedule;
+    schedule.start(p, wk);
     word a = state[0], b = state[1], c = state[2], d = state[3];
     word e = state[4], f = state[5], g = state[6], h = state[7];
     word bc = b ^ c;
-    {
-      constexpr int base = 0;
-      SHA2_SIXTEEN(false)
+    for (int base = 0; base < kind::rounds - 16; base += 16) {
+      constexpr bool ahead = true;
+      SHA2_SIXTEEN
     }
-    for (int base = 16; base < kind::rounds; base += 16) { SHA2_SIXTEEN(true) }
+    {
+      constexpr bool ahead = false;
+      constexpr int base = kind::rounds - 16;
+      SHA2_SIXTEEN
+    }
     state[0] += a;
     state[1] += b;
     state[2] += c;
