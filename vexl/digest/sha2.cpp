@@ -58,8 +58,8 @@ constexpr std::uint64_t h512[8] = {
 // rounds ahead of the rounds that use it, a word (or a group of words) per
 // round: the schedule depends on the data alone, so it runs alongside the
 // rounds instead of before them. Plain code keeps a rolling window of 16
-// words; with SSE2 the window of SHA-512 sits in eight registers of two words
-// each, and each step makes two words.
+// words; with SSE2 the window sits in registers, and a step makes two words
+// of SHA-512 or four of SHA-256.
 
 // Plain schedule: window and steps for either variant.
 template <typename kind>
@@ -79,18 +79,6 @@ struct plain_schedule {
     w[i] += kind::small_sigma1(w[(i + 14) & 15]) + w[(i + 9) & 15] + kind::small_sigma0(w[(i + 1) & 15]);
     wk[first + i] = w[i] + kind::k[first + i];
   }
-};
-
-struct sha256_kind {
-  using word = std::uint32_t;
-  static constexpr int rounds = 64;
-  static constexpr const word* k = k256;
-  static word big_sigma0(word x) { return rotr32(x, 2) ^ rotr32(x, 13) ^ rotr32(x, 22); }
-  static word big_sigma1(word x) { return rotr32(x, 6) ^ rotr32(x, 11) ^ rotr32(x, 25); }
-  static word small_sigma0(word x) { return rotr32(x, 7) ^ rotr32(x, 18) ^ (x >> 3); }
-  static word small_sigma1(word x) { return rotr32(x, 17) ^ rotr32(x, 19) ^ (x >> 10); }
-  static word load(const unsigned char* p) { return load_be32(p); }
-  using schedule = plain_schedule<sha256_kind>;
 };
 
 #ifdef __SSE2__
@@ -129,7 +117,70 @@ struct sse2_schedule512 {
                     _mm_add_epi64(words, _mm_load_si128(reinterpret_cast<const __m128i*>(k512 + at))));
   }
 };
+
+VEXL_DIGEST_INLINE __m128i shr32x4(__m128i x, int n) { return _mm_srli_epi32(x, n); }
+VEXL_DIGEST_INLINE __m128i shl32x4(__m128i x, int n) { return _mm_slli_epi32(x, n); }
+// The last three words of a, then the first of b.
+VEXL_DIGEST_INLINE __m128i next32(__m128i a, __m128i b) {
+  return _mm_or_si128(_mm_srli_si128(a, 4), _mm_slli_si128(b, 12));
+}
+VEXL_DIGEST_INLINE __m128i small_sigma0_x4(__m128i x) {
+  return _mm_xor_si128(_mm_xor_si128(_mm_xor_si128(shr32x4(x, 7), shr32x4(x, 18)), shr32x4(x, 3)),
+                       _mm_xor_si128(shl32x4(x, 25), shl32x4(x, 14)));
+}
+VEXL_DIGEST_INLINE __m128i small_sigma1_x4(__m128i x) {
+  return _mm_xor_si128(_mm_xor_si128(_mm_xor_si128(shr32x4(x, 17), shr32x4(x, 19)), shr32x4(x, 10)),
+                       _mm_xor_si128(shl32x4(x, 15), shl32x4(x, 13)));
+}
+
+// x[j % 4] holds words first+4j-16 to first+4j-13 when step j makes words
+// first+4j to first+4j+3. The last two of those need the first two, so
+// sigma1 runs in two halves.
+struct sse2_schedule256 {
+  __m128i x[4];
+
+  VEXL_DIGEST_INLINE void start(const unsigned char* p, std::uint32_t wk[]) {
+    for (int j = 0; j < 4; ++j) {
+      x[j] = _mm_set_epi32(static_cast<int>(load_be32(p + 16 * j + 12)), static_cast<int>(load_be32(p + 16 * j + 8)),
+                           static_cast<int>(load_be32(p + 16 * j + 4)), static_cast<int>(load_be32(p + 16 * j)));
+      store(wk, 4 * j, x[j]);
+    }
+  }
+  template <int i>
+  VEXL_DIGEST_INLINE void step(std::uint32_t wk[], int first) {
+    if (i % 4 != 0) return;
+    constexpr int j = i / 4;
+    const __m128i w15 = next32(x[j], x[(j + 1) % 4]);
+    const __m128i w7 = next32(x[(j + 2) % 4], x[(j + 3) % 4]);
+    __m128i t = _mm_add_epi32(_mm_add_epi32(x[j], small_sigma0_x4(w15)), w7);
+    const __m128i w2 = _mm_shuffle_epi32(x[(j + 3) % 4], _MM_SHUFFLE(3, 2, 3, 2));
+    t = _mm_add_epi32(t, _mm_move_epi64(small_sigma1_x4(w2)));
+    const __m128i low = _mm_shuffle_epi32(t, _MM_SHUFFLE(1, 0, 1, 0));
+    x[j] = _mm_add_epi32(t, _mm_slli_si128(small_sigma1_x4(low), 8));
+    store(wk, first + i, x[j]);
+  }
+  static VEXL_DIGEST_INLINE void store(std::uint32_t wk[], int at, __m128i words) {
+    _mm_store_si128(reinterpret_cast<__m128i*>(wk + at),
+                    _mm_add_epi32(words, _mm_load_si128(reinterpret_cast<const __m128i*>(k256 + at))));
+  }
+};
 #endif
+
+struct sha256_kind {
+  using word = std::uint32_t;
+  static constexpr int rounds = 64;
+  static constexpr const word* k = k256;
+  static word big_sigma0(word x) { return rotr32(x, 2) ^ rotr32(x, 13) ^ rotr32(x, 22); }
+  static word big_sigma1(word x) { return rotr32(x, 6) ^ rotr32(x, 11) ^ rotr32(x, 25); }
+  static word small_sigma0(word x) { return rotr32(x, 7) ^ rotr32(x, 18) ^ (x >> 3); }
+  static word small_sigma1(word x) { return rotr32(x, 17) ^ rotr32(x, 19) ^ (x >> 10); }
+  static word load(const unsigned char* p) { return load_be32(p); }
+#ifdef __SSE2__
+  using schedule = sse2_schedule256;
+#else
+  using schedule = plain_schedule<sha256_kind>;
+#endif
+};
 
 struct sha512_kind {
   using word = std::uint64_t;
