@@ -2,6 +2,7 @@
 
 #include "vexl/digest/digest_block_feed.h"
 #include "vexl/digest/digest_cpu.h"
+#include "vexl/digest/sha_portable.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -11,65 +12,6 @@
 using namespace digest_detail;
 
 namespace {
-
-// Five rounds with the working words renamed instead of moved. The message
-// schedule is a rolling window of 16 words: past the first 16 rounds, each
-// round first turns w[i % 16] into its next schedule word. Unrolled by the
-// macros so that every index is a constant.
-#define SHA1_ROUND(f, k, a, b, c, d, e, i)                                                            \
-  if ((i) >= 16) w[(i) & 15] = rotl32(w[((i) + 13) & 15] ^ w[((i) + 8) & 15] ^ w[((i) + 2) & 15] ^ w[(i) & 15], 1); \
-  e += rotl32(a, 5) + (f) + (k) + w[(i) & 15];                                                       \
-  b = rotl32(b, 30);
-
-#define SHA1_FIVE(f_of, k, i)                                         \
-  SHA1_ROUND(f_of(b, c, d), k, a, b, c, d, e, i)                      \
-  SHA1_ROUND(f_of(a, b, c), k, e, a, b, c, d, (i) + 1)                \
-  SHA1_ROUND(f_of(e, a, b), k, d, e, a, b, c, (i) + 2)                \
-  SHA1_ROUND(f_of(d, e, a), k, c, d, e, a, b, (i) + 3)                \
-  SHA1_ROUND(f_of(c, d, e), k, b, c, d, e, a, (i) + 4)
-
-#define SHA1_TWENTY(f_of, k, i) \
-  SHA1_FIVE(f_of, k, i)         \
-  SHA1_FIVE(f_of, k, (i) + 5)   \
-  SHA1_FIVE(f_of, k, (i) + 10)  \
-  SHA1_FIVE(f_of, k, (i) + 15)
-
-#define SHA1_CHOOSE(x, y, z) ((z) ^ ((x) & ((y) ^ (z))))
-#define SHA1_PARITY(x, y, z) ((x) ^ (y) ^ (z))
-#define SHA1_MAJORITY(x, y, z) (((x) & (y)) + ((z) & ((x) ^ (y))))
-
-VEXL_DIGEST_INLINE void compress_portable(std::uint32_t state[5], const unsigned char* p, std::size_t blocks) {
-  for (; blocks > 0; --blocks, p += 64) {
-    std::uint32_t w[16];
-    for (int i = 0; i < 16; ++i) w[i] = load_be32(p + 4 * i);
-    std::uint32_t a = state[0], b = state[1], c = state[2], d = state[3], e = state[4];
-    SHA1_TWENTY(SHA1_CHOOSE, 0x5A827999u, 0)
-    SHA1_TWENTY(SHA1_PARITY, 0x6ED9EBA1u, 20)
-    SHA1_TWENTY(SHA1_MAJORITY, 0x8F1BBCDCu, 40)
-    SHA1_TWENTY(SHA1_PARITY, 0xCA62C1D6u, 60)
-    state[0] += a;
-    state[1] += b;
-    state[2] += c;
-    state[3] += d;
-    state[4] += e;
-  }
-}
-
-void compress_plain(std::uint32_t state[5], const unsigned char* p, std::size_t blocks) {
-  compress_portable(state, p, blocks);
-}
-#ifdef VEXL_DIGEST_BMI2
-VEXL_DIGEST_BMI2_TARGET void compress_bmi2(std::uint32_t state[5], const unsigned char* p, std::size_t blocks) {
-  compress_portable(state, p, blocks);
-}
-#endif
-
-#undef SHA1_TWENTY
-#undef SHA1_ROUND
-#undef SHA1_FIVE
-#undef SHA1_CHOOSE
-#undef SHA1_PARITY
-#undef SHA1_MAJORITY
 
 #ifdef VEXL_SHA_EXTENSIONS
 // Four rounds per group g (0..19); w[] rotates through the message schedule.
@@ -114,20 +56,13 @@ __attribute__((target("sha,sse4.1,ssse3"))) void compress_extensions(std::uint32
 #endif
 
 void compress(std::uint32_t state[5], const unsigned char* p, std::size_t blocks) {
-  switch (best_sha_path()) {
 #ifdef VEXL_SHA_EXTENSIONS
-    case sha_path::extensions:
-      compress_extensions(state, p, blocks);
-      return;
-#endif
-#ifdef VEXL_DIGEST_BMI2
-    case sha_path::bmi2:
-      compress_bmi2(state, p, blocks);
-      return;
-#endif
-    default:
-      compress_plain(state, p, blocks);
+  if (best_sha_path() == sha_path::extensions) {
+    compress_extensions(state, p, blocks);
+    return;
   }
+#endif
+  sha1_portable(state, p, blocks);
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 // one run. OpenSSL reads its processor capabilities once, when it loads, so
 // the program runs itself a second time with OPENSSL_ia32cap masking the SHA
 // instructions; that second run sets SHA-1 and SHA-256 without them (ours
-// capped to the portable code, in its BMI2 and baseline builds) beside
+// capped to the portable code, in its AVX2 and baseline builds) beside
 // OpenSSL without them.
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
@@ -75,7 +75,7 @@ void register_openssl(const std::string& name, data_set data, const char* algori
 const char* path_name(sha_path path) {
   switch (path) {
     case sha_path::extensions: return "SHA instructions";
-    case sha_path::bmi2: return "portable, BMI2 build";
+    case sha_path::avx2: return "portable, AVX2 build";
     default: return "portable, baseline build";
   }
 }
@@ -124,12 +124,12 @@ void register_portable_run(const std::string& set, data_set data, std::vector<di
   for (const auto& c : cases) {
     const std::string base = std::string(c.label) + "/" + set + "/";
     register_openssl(base + "openssl-without-sha", data, c.openssl);
-    for (sha_path path : {sha_path::bmi2, sha_path::plain}) {
+    for (sha_path path : {sha_path::avx2, sha_path::plain}) {
       digest_detail::cap_sha_path(path);
       const bool runs = digest_detail::best_sha_path() == path;
       digest_detail::cap_sha_path(sha_path::extensions);
       if (!runs) continue;  // this processor cannot run that build
-      const std::string ours = base + (path == sha_path::bmi2 ? "ours-bmi2" : "ours-baseline");
+      const std::string ours = base + (path == sha_path::avx2 ? "ours-avx2" : "ours-baseline");
       register_ours(ours, data, static_cast<unsigned>(c.row), path);
       pairs.push_back({std::string(c.label) + ", " + set + " (" + path_name(path) + ")", ours,
                        base + "openssl-without-sha"});

@@ -71,11 +71,11 @@ TEST(DigestAgainstRhash, RandomBuffersOfEdgeAndLargeLengths) {
     EXPECT_EQ(md5_text, upper(md5)) << name;
     EXPECT_EQ(digest_hex(data.data(), n, digest_ripemd160), upper(ripemd)) << name;
     using digest_detail::sha_path;
-    for (sha_path path : {sha_path::extensions, sha_path::bmi2, sha_path::plain}) {
+    for (sha_path path : {sha_path::extensions, sha_path::avx2, sha_path::plain}) {
       digest_detail::cap_sha_path(path);
       if (digest_detail::best_sha_path() != path) continue;  // not on this processor
       const char* path_name = path == sha_path::extensions ? "SHA instructions"
-                              : path == sha_path::bmi2     ? "BMI2 build"
+                              : path == sha_path::avx2     ? "AVX2 build"
                                                            : "baseline build";
       ++runs[path_name];
       EXPECT_EQ(digest_hex(data.data(), n, digest_sha1), upper(sha1)) << name << ", " << path_name;
