@@ -41,6 +41,8 @@ struct sse2_lanes {
   }
   // The low 64 bits of a, the rest cleared.
   static VEXL_DIGEST_INLINE type low64(type a) { return _mm_move_epi64(a); }
+  // Each 64-bit word turned right by 8 bits.
+  static VEXL_DIGEST_INLINE type rotr64_8(type a) { return bor(shr64(a, 8), shl64(a, 56)); }
   // 128 bits of each block's words from word `at`.
   template <typename word>
   static VEXL_DIGEST_INLINE type load(const word* const from[], int at) {
@@ -79,6 +81,12 @@ struct avx2_lanes {
     return _mm256_castpd_si256(_mm256_shuffle_pd(_mm256_castsi256_pd(a), _mm256_castsi256_pd(b), 5));
   }
   static VEXL_AVX2_INLINE type low64(type a) { return _mm256_blend_epi32(_mm256_setzero_si256(), a, 0x33); }
+  // A byte shuffle does it in one step.
+  static VEXL_AVX2_INLINE type rotr64_8(type a) {
+    const __m256i order = _mm256_setr_epi8(1, 2, 3, 4, 5, 6, 7, 0, 9, 10, 11, 12, 13, 14, 15, 8,
+                                           1, 2, 3, 4, 5, 6, 7, 0, 9, 10, 11, 12, 13, 14, 15, 8);
+    return _mm256_shuffle_epi8(a, order);
+  }
   template <typename word>
   static VEXL_AVX2_INLINE type load(const word* const from[], int at) {
     const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from[0] + at));
