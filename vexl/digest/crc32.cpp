@@ -40,13 +40,12 @@ inline std::uint32_t step(std::uint32_t reg, unsigned char b) {
   return (reg >> 8) ^ tables.t[0][(reg ^ b) & 0xFF];
 }
 
-// Eight bytes at a time; p must have 8 readable bytes.
+// Eight bytes at a time; p must have 8 readable bytes. The last four bytes
+// index their tables straight from memory, which spares the shifts.
 inline std::uint32_t step8(std::uint32_t reg, const unsigned char* p) {
   const std::uint32_t lo = load_le32(p) ^ reg;
-  const std::uint32_t hi = load_le32(p + 4);
   return tables.t[7][lo & 0xFF] ^ tables.t[6][(lo >> 8) & 0xFF] ^ tables.t[5][(lo >> 16) & 0xFF] ^
-         tables.t[4][lo >> 24] ^ tables.t[3][hi & 0xFF] ^ tables.t[2][(hi >> 8) & 0xFF] ^
-         tables.t[1][(hi >> 16) & 0xFF] ^ tables.t[0][hi >> 24];
+         tables.t[4][lo >> 24] ^ tables.t[3][p[4]] ^ tables.t[2][p[5]] ^ tables.t[1][p[6]] ^ tables.t[0][p[7]];
 }
 
 // Sum of eight bytes: added pairwise in 16-bit lanes, then the lanes folded.
