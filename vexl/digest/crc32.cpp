@@ -48,13 +48,20 @@ inline std::uint32_t step8(std::uint32_t reg, const unsigned char* p) {
          tables.t[4][lo >> 24] ^ tables.t[3][p[4]] ^ tables.t[2][p[5]] ^ tables.t[1][p[6]] ^ tables.t[0][p[7]];
 }
 
-// Sum of eight bytes: added pairwise in 16-bit lanes, then the lanes folded.
-inline std::uint32_t sum8(const unsigned char* p) {
+// Eight bytes added pairwise into four 16-bit lanes (each at most 510).
+inline std::uint64_t byte_pairs(const unsigned char* p) {
   std::uint64_t w;
   std::memcpy(&w, p, 8);
-  const std::uint64_t pairs = (w & 0x00FF00FF00FF00FFull) + ((w >> 8) & 0x00FF00FF00FF00FFull);
-  return static_cast<std::uint32_t>((pairs * 0x0001000100010001ull) >> 48);
+  return (w & 0x00FF00FF00FF00FFull) + ((w >> 8) & 0x00FF00FF00FF00FFull);
 }
+
+// The four 16-bit lanes added together.
+inline std::uint32_t fold_lanes(std::uint64_t lanes) {
+  return static_cast<std::uint32_t>((lanes & 0xFFFF) + ((lanes >> 16) & 0xFFFF) + ((lanes >> 32) & 0xFFFF) +
+                                    (lanes >> 48));
+}
+
+inline std::uint32_t sum8(const unsigned char* p) { return fold_lanes(byte_pairs(p)); }
 
 // Polynomials modulo the CRC polynomial, bit-reflected as the register is
 // (bit 31 is x^0): a times b.
@@ -92,13 +99,26 @@ std::uint32_t run_in_parts(const unsigned char*& data, std::size_t& length, std:
   const std::size_t part = (length / parts) & ~std::size_t{7};
   const unsigned char* p = data;
   std::uint32_t r0 = reg, r1 = 0, r2 = 0, r3 = 0;
+  // The byte sum gathers in 16-bit lanes, 4 * 510 a step at most, and is
+  // folded before a lane could overflow.
+  std::uint64_t lanes = 0;
+  int steps_in_lanes = 0;
   for (std::size_t at = 0; at < part; at += 8) {
     r0 = step8(r0, p + at);
     r1 = step8(r1, p + part + at);
     r2 = step8(r2, p + 2 * part + at);
     r3 = step8(r3, p + 3 * part + at);
-    if (with_sum) total += sum8(p + at) + sum8(p + part + at) + sum8(p + 2 * part + at) + sum8(p + 3 * part + at);
+    if (with_sum) {
+      lanes += byte_pairs(p + at) + byte_pairs(p + part + at) + byte_pairs(p + 2 * part + at) +
+               byte_pairs(p + 3 * part + at);
+      if (++steps_in_lanes == 32) {
+        total += fold_lanes(lanes);
+        lanes = 0;
+        steps_in_lanes = 0;
+      }
+    }
   }
+  if (with_sum) total += fold_lanes(lanes);
   const std::uint32_t shift = shift_of_bytes(part);
   reg = multiply_mod(shift, r0) ^ r1;
   reg = multiply_mod(shift, reg) ^ r2;
