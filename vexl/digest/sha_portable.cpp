@@ -71,21 +71,21 @@ void sha512(std::uint64_t state[8], const unsigned char* p, std::size_t blocks) 
 
 void sha1_portable(std::uint32_t state[5], const unsigned char* p, std::size_t blocks) {
 #ifdef VEXL_DIGEST_AVX2
-  if (best_sha_path() != sha_path::plain) return avx2::sha1(state, p, blocks);
+  if (best_portable_path() == sha_path::avx2) return avx2::sha1(state, p, blocks);
 #endif
   baseline::sha1(state, p, blocks);
 }
 
 void sha256_portable(std::uint32_t state[8], const unsigned char* p, std::size_t blocks) {
 #ifdef VEXL_DIGEST_AVX2
-  if (best_sha_path() != sha_path::plain) return avx2::sha256(state, p, blocks);
+  if (best_portable_path() == sha_path::avx2) return avx2::sha256(state, p, blocks);
 #endif
   baseline::sha256(state, p, blocks);
 }
 
 void sha512_portable(std::uint64_t state[8], const unsigned char* p, std::size_t blocks) {
 #ifdef VEXL_DIGEST_AVX2
-  if (best_sha_path() != sha_path::plain) return avx2::sha512(state, p, blocks);
+  if (best_portable_path() == sha_path::avx2) return avx2::sha512(state, p, blocks);
 #endif
   baseline::sha512(state, p, blocks);
 }
