@@ -4,13 +4,12 @@
 #include <zlib.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "vexl/digest/bench/bench_support.h"
-#include "vexl/digest/crc32.h"
 #include "vexl/digest/crc32_paths.h"
-#include "vexl/driver/global_state.h"
 
 namespace {
 
@@ -32,7 +31,6 @@ void register_case(const std::string& name, data_set data, Run run) {
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  max_rom_size = 64u << 20;  // lift the ROM bound so the 64 MB case runs
   struct named_set {
     std::string name;
     data_set data;
