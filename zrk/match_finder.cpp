@@ -5,6 +5,7 @@
 #include <new>
 
 #include "zrk/large_buffer.h"
+#include "zrk/match_length.h"
 
 namespace NStream {
 namespace NWindow {
@@ -176,8 +177,7 @@ std::uint32_t CInTree::search(std::uint32_t* distances) {
   const bool full_limit = limit == match_limit;
   for (std::uint32_t visits = cut_value;;) {
     const unsigned char* candidate = at(c);
-    std::uint32_t len = common;
-    while (len < limit && candidate[len] == cur[len]) ++len;
+    std::uint32_t len = match_length(cur, candidate, common, limit);
     if (report && len > longest) {
       std::uint32_t distance = p - c - 1;
       while (longest < len) distances[++longest] = distance;
