@@ -94,3 +94,8 @@ endif()
 vexl_add_test(special_cart_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/special_cart_test.cpp
   LIBS vexl_analysis)
+
+# The options that rewrite the image, -split among them, over the analysis road.
+vexl_add_fuzzer(analysis_rewrite_fuzz
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz/analysis_rewrite_fuzz.cpp
+  LIBS vexl_analysis)
