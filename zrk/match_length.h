@@ -5,24 +5,47 @@
 #include <cstdint>
 #include <cstring>
 
-// First index in [from, limit) at which a and b differ, or limit. Reads no
-// byte outside a[from, limit) and b[from, limit): eight bytes at a time while
-// eight remain, then byte by byte.
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace match_length_detail {
+
+inline std::uint64_t load8(const unsigned char* p) {
+  std::uint64_t v;
+  std::memcpy(&v, p, 8);
+  return v;
+}
+
+// Index of the first differing byte within a nonzero XOR of two loads.
+inline std::uint32_t first_difference(std::uint64_t diff) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+  return static_cast<std::uint32_t>(__builtin_clzll(diff)) >> 3;
+#else
+  return static_cast<std::uint32_t>(__builtin_ctzll(diff)) >> 3;
+#endif
+}
+
+}  // namespace match_length_detail
+
+// First index in [from, limit) at which a and b differ, or limit (from when
+// it is beyond limit). Reads no byte outside a[from, limit) and
+// b[from, limit): sixteen bytes at a time where SSE2 is there, then eight,
+// then the last few one by one.
 inline std::uint32_t match_length(const unsigned char* a, const unsigned char* b,
                                   std::uint32_t from, std::uint32_t limit) {
+  using namespace match_length_detail;
   std::uint32_t n = from;
-  for (; n + 8 <= limit; n += 8) {
-    std::uint64_t x, y;
-    std::memcpy(&x, a + n, 8);
-    std::memcpy(&y, b + n, 8);
-    if (std::uint64_t diff = x ^ y) {
-      // The first differing byte is the lowest in memory order.
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-      return n + (static_cast<std::uint32_t>(__builtin_clzll(diff)) >> 3);
-#else
-      return n + (static_cast<std::uint32_t>(__builtin_ctzll(diff)) >> 3);
+#if defined(__SSE2__)
+  for (; n + 16 <= limit; n += 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + n));
+    const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + n));
+    const unsigned equal = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y)));
+    if (equal != 0xFFFF) return n + static_cast<std::uint32_t>(__builtin_ctz(~equal));
+  }
 #endif
-    }
+  for (; n + 8 <= limit; n += 8) {
+    if (std::uint64_t diff = load8(a + n) ^ load8(b + n)) return n + first_difference(diff);
   }
   while (n < limit && a[n] == b[n]) ++n;
   return n;
