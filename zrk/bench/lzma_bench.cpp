@@ -103,10 +103,12 @@ void decode_liblzma_bench(benchmark::State& state, input* in) {
   state.SetBytesProcessed(std::int64_t(state.iterations() * in->data.size()));
 }
 
-// Keeps the median time per iteration of each benchmark for the summary.
+// Keeps the median times per iteration of each benchmark for the summary:
+// wall-clock, and processor time, which a busy machine disturbs less.
 class summary_reporter : public benchmark::ConsoleReporter {
  public:
   std::map<std::string, double> seconds;
+  std::map<std::string, double> cpu_seconds;
   std::map<std::string, double> sizes;
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
@@ -115,6 +117,7 @@ class summary_reporter : public benchmark::ConsoleReporter {
         continue;
       std::string name = r.run_name.function_name;
       seconds[name] = r.real_accumulated_time / double(r.iterations);
+      cpu_seconds[name] = r.cpu_accumulated_time / double(r.iterations);
       auto it = r.counters.find("size");
       if (it != r.counters.end()) sizes[name] = it->second.value;
     }
@@ -184,21 +187,29 @@ int main(int argc, char** argv) {
   summary_reporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
 
-  std::printf("\nSummary, medians, time ours / liblzma (targets: size within 1%%, encode within "
-              "1.0x, decode within 1.3x)\n");
+  std::printf("\nSummary, medians, ours / liblzma as wall-clock (processor) time ratios "
+              "(targets: size within 1%%, encode within 1.0x, decode within 1.3x)\n");
   for (const input& in : inputs) {
     auto get = [&](std::map<std::string, double>& m, const std::string& what) {
       auto it = m.find(what + in.name);
       return it == m.end() ? 0.0 : it->second;
     };
+    auto ratio = [&](const char* what) {
+      const std::string ours = std::string(what) + "/ours/", theirs = std::string(what) + "/liblzma/";
+      double wall = get(reporter.seconds, theirs), cpu = get(reporter.cpu_seconds, theirs);
+      if (wall <= 0 || cpu <= 0 || get(reporter.seconds, ours) <= 0) return std::string("not run");
+      char text[64];
+      std::snprintf(text, sizeof text, "x%.2f (x%.2f)", get(reporter.seconds, ours) / wall,
+                    get(reporter.cpu_seconds, ours) / cpu);
+      return std::string(text);
+    };
     double size_ours = get(reporter.sizes, "encode/ours/");
     double size_theirs = get(reporter.sizes, "encode/liblzma/");
-    double enc = get(reporter.seconds, "encode/ours/") / get(reporter.seconds, "encode/liblzma/");
-    double dec = get(reporter.seconds, "decode/ours/") / get(reporter.seconds, "decode/liblzma/");
-    std::printf("%s (%zu bytes, dictionary %u): size %.0f vs %.0f (%+.3f%%), encode time x%.2f, "
-                "decode time x%.2f\n",
+    std::printf("%s (%zu bytes, dictionary %u): size %.0f vs %.0f (%+.3f%%), encode time %s, "
+                "decode time %s\n",
                 in.name.c_str(), in.data.size(), in.dictionary, size_ours, size_theirs,
-                size_theirs > 0 ? (size_ours / size_theirs - 1) * 100 : 0.0, enc, dec);
+                size_theirs > 0 ? (size_ours / size_theirs - 1) * 100 : 0.0,
+                ratio("encode").c_str(), ratio("decode").c_str());
   }
   benchmark::Shutdown();
   return 0;
