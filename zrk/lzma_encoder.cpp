@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <new>
 
+#include "zrk/match_length.h"
+
 using namespace lzma_model;
 
 namespace {
@@ -293,8 +295,9 @@ std::uint32_t lzma_encoder::read_matches() {
   if (length == fast_bytes && length != 0) {
     const unsigned char* data = finder.at(finder.position);
     std::uint32_t limit = std::min<std::uint32_t>(max_match, finder.available());
-    std::size_t back = std::size_t(distances[length]) + 1;
-    while (length < limit && data[length] == data[length - back]) ++length;
+    // The distance may exceed the length: step back in a signed type.
+    const unsigned char* earlier = data - (std::ptrdiff_t(distances[length]) + 1);
+    length = match_length(data, earlier, length, limit);
   }
   ++additional_offset;
   finder.advance();
@@ -313,11 +316,7 @@ std::uint32_t lzma_encoder::repeat_length(std::uint32_t distance) const {
   std::uint32_t p = coding_position();
   const unsigned char* data = finder.at(p);
   std::uint32_t limit = std::min<std::uint32_t>(max_match, finder.stream_position - p);
-  std::size_t back = std::size_t(distance) + 1;
-  std::uint32_t length = 0;
-  while (length < limit && data[length] == data[std::ptrdiff_t(length) - std::ptrdiff_t(back)])
-    ++length;
-  return length;
+  return match_length(data, data - (std::ptrdiff_t(distance) + 1), 0, limit);
 }
 
 lzma_encoder::item lzma_encoder::fast_item() {
@@ -378,9 +377,7 @@ lzma_encoder::item lzma_encoder::fast_item() {
   std::uint32_t limit =
       std::min<std::uint32_t>(max_match, finder.stream_position - coding_position() - 1);
   for (std::uint32_t i = 0; i < repeat_distances; ++i) {
-    std::ptrdiff_t back = std::ptrdiff_t(repeats[i]) + 1;
-    std::uint32_t length = 0;
-    while (length < limit && data[length] == data[std::ptrdiff_t(length) - back]) ++length;
+    std::uint32_t length = match_length(data, data - (std::ptrdiff_t(repeats[i]) + 1), 0, limit);
     if (length >= 2 && length + 1 >= main_length) {
       longest_match_length = next_length;
       longest_match_found = true;

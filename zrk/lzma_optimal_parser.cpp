@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "zrk/lzma_encoder.h"
+#include "zrk/match_length.h"
 
 using namespace lzma_model;
 
@@ -194,10 +195,8 @@ lzma_encoder::item lzma_encoder::next_item(std::uint32_t position) {
 
     // A literal, then repeat 0.
     if (available >= 3 && !next_is_literal) {
-      std::ptrdiff_t back = std::ptrdiff_t(reps[0]) + 1;
-      std::uint32_t k = 1;
-      while (k < available && data[k] == data[std::ptrdiff_t(k) - back]) ++k;
-      std::uint32_t t = k - 1;
+      std::uint32_t t =
+          match_length(data, data - (std::ptrdiff_t(reps[0]) + 1), 1, available) - 1;
       if (t >= 2) {
         std::uint32_t s2 = after_literal(s);
         std::uint32_t pos_state2 = (cur_pos + 1) & pos_state_mask;
@@ -218,8 +217,7 @@ lzma_encoder::item lzma_encoder::next_item(std::uint32_t position) {
     for (std::uint32_t i = 0; i < repeat_distances; ++i) {
       std::ptrdiff_t back = std::ptrdiff_t(reps[i]) + 1;
       if (data[0] != data[-back] || data[1] != data[1 - back]) continue;
-      std::uint32_t len = 2;
-      while (len < available && data[len] == data[std::ptrdiff_t(len) - back]) ++len;
+      std::uint32_t len = match_length(data, data - back, 2, available);
       reach(cur + len);
       std::uint32_t base = rep_match_price + pure_repeat_price(i, s, pos_state);
       for (; len >= 2; --len) {
@@ -268,10 +266,7 @@ lzma_encoder::item lzma_encoder::next_item(std::uint32_t position) {
       if (!max_mode) continue;
       if (distance != run_distance) {
         // The longest length of a run comes first; its bytes are known equal.
-        std::ptrdiff_t back = std::ptrdiff_t(distance) + 1;
-        std::uint32_t k = len;
-        while (k < available && data[k] == data[std::ptrdiff_t(k) - back]) ++k;
-        equal_run = k;
+        equal_run = match_length(data, data - (std::ptrdiff_t(distance) + 1), len, available);
         run_distance = distance;
       }
 
@@ -280,9 +275,8 @@ lzma_encoder::item lzma_encoder::next_item(std::uint32_t position) {
       if (len < equal_run) {
         t = equal_run - len - 1;
       } else {
-        std::ptrdiff_t back = std::ptrdiff_t(distance) + 1;
-        std::uint32_t k = len + 1;
-        while (k < available && data[k] == data[std::ptrdiff_t(k) - back]) ++k;
+        std::uint32_t k =
+            match_length(data, data - (std::ptrdiff_t(distance) + 1), len + 1, available);
         t = k > len + 1 ? k - len - 1 : 0;
       }
       if (t < 2) continue;

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "zrk/large_buffer.h"
+#include "zrk/match_length.h"
 
 namespace NStream {
 namespace NWindow {
@@ -174,32 +175,36 @@ std::uint32_t CInTree::search(std::uint32_t* distances) {
   if (report) distances[2] = p - c - 1;
   std::uint32_t smaller_len = 2, greater_len = 2, common = 2;
   const bool full_limit = limit == match_limit;
+  // Kept in locals: the link writes below could otherwise alias them.
+  const std::uint32_t base = base_position, link_base = link_base_position;
   for (std::uint32_t visits = cut_value;;) {
-    const unsigned char* candidate = at(c);
-    std::uint32_t len = common;
-    while (len < limit && candidate[len] == cur[len]) ++len;
+    const unsigned char* candidate = buffer_base + (c - base);
+    std::uint32_t* pair = links + std::size_t(c - link_base) * 2;
+    // Both links are read before the bytes are compared, so that the two
+    // cache misses of a visit overlap (no write below touches c's pair).
+    const std::uint32_t left = pair[0], right = pair[1];
+    std::uint32_t len = match_length(cur, candidate, common, limit);
     if (report && len > longest) {
       std::uint32_t distance = p - c - 1;
       while (longest < len) distances[++longest] = distance;
     } else if (len > longest) {
       longest = len;
     }
-    std::uint32_t* pair = links + std::size_t(c - link_base_position) * 2;
     if (len == limit && full_limit) {
       // c has nothing this position lacks: p takes its place in the tree.
-      *smaller = pair[0];
-      *greater = pair[1];
+      *smaller = left;
+      *greater = right;
       return longest;
     }
     if (len == limit || candidate[len] > cur[len]) {
       *greater = c;
       greater = &pair[0];
-      c = pair[0];
+      c = left;
       if (len > greater_len) greater_len = len;
     } else {
       *smaller = c;
       smaller = &pair[1];
-      c = pair[1];
+      c = right;
       if (len > smaller_len) smaller_len = len;
     }
     common = std::min(smaller_len, greater_len);

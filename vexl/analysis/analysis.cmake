@@ -104,3 +104,8 @@ if(TARGET analysis_program_tests)
   target_compile_definitions(analysis_program_tests PRIVATE VEXL_PROGRAM="$<TARGET_FILE:vexl>")
   add_dependencies(analysis_program_tests vexl)
 endif()
+
+# The options that rewrite the image, -split among them, over the analysis road.
+vexl_add_fuzzer(analysis_rewrite_fuzz
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz/analysis_rewrite_fuzz.cpp
+  LIBS vexl_analysis)

@@ -162,6 +162,22 @@ TEST(LzmaEncoder, RoundTripsEverySetting) {
     }
 }
 
+// A match as long as the fast bytes, extended past them, at a distance
+// larger than its length: stepping back from the match end must not wrap
+// (clang's UBSan reported the unsigned wrap the extension once did).
+TEST(LzmaEncoder, LongMatchFartherBackThanItsLength) {
+  const bytes block = lzma_test::random_bytes(300, 21);
+  const bytes gap = lzma_test::random_bytes(300, 22);
+  bytes data = block;
+  data.insert(data.end(), gap.begin(), gap.end());
+  data.insert(data.end(), block.begin(), block.end());
+  for (unsigned algorithm = 0; algorithm < 3; ++algorithm)
+    for (unsigned fast : {16u, 255u}) {
+      bytes out = encode(data, algorithm, fast, 0x10000);
+      ASSERT_EQ(decode(out, data.size()), data) << algorithm << " " << fast;
+    }
+}
+
 // The input window slides many times with a small dictionary; the decoder's
 // window slides too.
 TEST(LzmaEncoder, RoundTripsAcrossWindowSlides) {

@@ -2,8 +2,13 @@
 
 #include <lzma.h>
 
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
+#include <system_error>
 
 #include "zrk/lzma_calls.h"
 
@@ -141,6 +146,30 @@ bytes rom_like_image(std::size_t n, std::uint32_t seed) {
     }
   }
   out.resize(n);
+  return out;
+}
+
+bytes rom_fixture_set(const std::string& folder, std::size_t n, bool repeat) {
+  std::vector<std::filesystem::path> names;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
+    if (entry.path().extension() == ".sfc") names.push_back(entry.path());
+  std::sort(names.begin(), names.end());
+  bytes all;
+  for (const auto& name : names) {
+    std::ifstream f(name, std::ios::binary);
+    all.insert(all.end(), std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+  }
+  if (all.empty()) return {};
+  bytes out;
+  out.reserve(n);
+  if (repeat) {
+    while (out.size() < n)
+      out.insert(out.end(), all.begin(), all.begin() + std::min(all.size(), n - out.size()));
+  } else {
+    out.assign(all.begin(), all.begin() + std::min(all.size(), n));
+    out.resize(n, 0xFF);
+  }
   return out;
 }
 

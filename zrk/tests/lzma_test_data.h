@@ -17,6 +17,11 @@ bytes repetitive_bytes(std::size_t n, std::uint32_t seed);
 // tables and padding in 32 KB banks.
 bytes rom_like_image(std::size_t n, std::uint32_t seed);
 
+// The cartridge images (*.sfc) of a folder in name order, one after another,
+// then padded with 0xFF (repeat false) or repeated (repeat true) to n bytes;
+// empty when the folder holds none.
+bytes rom_fixture_set(const std::string& folder, std::size_t n, bool repeat);
+
 // The level table of the ZRK format: algorithm, dictionary, fast bytes.
 struct level_settings {
   std::uint32_t algorithm;

@@ -2,11 +2,11 @@
 // extracts every listed member, checking the promises of the interface.
 // The input is also read with the solid flag set, so that every member is
 // decoded on the way to the last one.
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -26,16 +26,27 @@ std::string name_key(const std::string& name) {
   return k;
 }
 
+// The archive lives in an anonymous in-memory file reached through its
+// descriptor's path, so no run leaves a file behind, even one that crashes.
+int archive_fd() {
+  static const int fd = memfd_create("vexl-rar-fuzz", 0);
+  if (fd < 0) __builtin_trap();
+  return fd;
+}
+
 std::string archive_path() {
-  static const std::string path = "/tmp/vexl-rar-fuzz-" + std::to_string(getpid()) + ".rar";
+  static const std::string path = "/proc/self/fd/" + std::to_string(archive_fd());
   return path;
 }
 
 void write_archive(const std::uint8_t* data, std::size_t size) {
-  std::FILE* f = std::fopen(archive_path().c_str(), "wb");
-  if (f == nullptr) __builtin_trap();
-  if (size > 0 && std::fwrite(data, 1, size, f) != size) __builtin_trap();
-  std::fclose(f);
+  const int fd = archive_fd();
+  if (ftruncate(fd, 0) != 0) __builtin_trap();
+  for (std::size_t done = 0; done < size;) {
+    ssize_t n = pwrite(fd, data + done, size - done, static_cast<off_t>(done));
+    if (n <= 0) __builtin_trap();
+    done += static_cast<std::size_t>(n);
+  }
 }
 
 void read_all() {
