@@ -39,52 +39,50 @@ lzma_encoder::lzma_encoder()
 
 lzma_encoder::~lzma_encoder() = default;
 
-int lzma_encoder::set_algorithm(unsigned algorithm) {
-  if (algorithm > 2) return -1;
+lzma_error lzma_encoder::set_algorithm(unsigned algorithm) {
+  if (algorithm > 2) return lzma_error::bad_value;
   fast_mode = algorithm == 0;
   max_mode = algorithm == 2;
-  return 0;
+  return lzma_error::none;
 }
 
-int lzma_encoder::set_fast_bytes(unsigned n) {
-  if (n < min_match || n > max_match) return -1;
+lzma_error lzma_encoder::set_fast_bytes(unsigned n) {
+  if (n < min_match || n > max_match) return lzma_error::bad_value;
   fast_bytes = n;
-  return 0;
+  return lzma_error::none;
 }
 
-int lzma_encoder::set_dictionary_size(unsigned d) {
-  if (d > max_dictionary) return -1;
+lzma_error lzma_encoder::set_dictionary_size(unsigned d) {
+  if (d > max_dictionary) return lzma_error::bad_value;
   dictionary_size = d;
   std::uint32_t i = 0;
   while (i < 28 && d > (1u << i)) ++i;
   distance_table_entries = 2 * i;
-  return 0;
+  return lzma_error::none;
 }
 
-int lzma_encoder::write_properties(ISequentialOutStream& out) {
+lzma_error lzma_encoder::write_properties(ISequentialOutStream& out) {
   unsigned char byte = static_cast<unsigned char>((pb * 5 + lp) * 9 + lc);
   std::uint32_t taken = 0;
-  int result = out.write(&byte, 1, taken);
-  if (result != 0) return result;
-  if (taken != 1) return -3;
+  if (out.write(&byte, 1, taken) != 0) return lzma_error::stream_failed;
+  if (taken != 1) return lzma_error::short_write;
   unsigned char size[4] = {static_cast<unsigned char>(dictionary_size >> 24),
                            static_cast<unsigned char>(dictionary_size >> 16),
                            static_cast<unsigned char>(dictionary_size >> 8),
                            static_cast<unsigned char>(dictionary_size)};
-  result = out.write(size, 4, taken);
-  if (result != 0) return result;
-  if (taken != 4) return -3;
-  return 0;
+  if (out.write(size, 4, taken) != 0) return lzma_error::stream_failed;
+  if (taken != 4) return lzma_error::short_write;
+  return lzma_error::none;
 }
 
-int lzma_encoder::code(ISequentialInStream& in, ISequentialOutStream& out,
-                       const std::uint64_t* /*in_size*/) {
+lzma_error lzma_encoder::code(ISequentialInStream& in, ISequentialOutStream& out,
+                              const std::uint64_t* /*in_size*/) {
   try {
     return code_all(in, out);
-  } catch (int result) {
-    return result;
+  } catch (lzma_error error) {
+    return error;
   } catch (...) {
-    return -3;
+    return lzma_error::unexpected;
   }
 }
 
@@ -105,10 +103,10 @@ void lzma_encoder::init_probabilities() {
   literals.init();
 }
 
-int lzma_encoder::code_all(ISequentialInStream& in, ISequentialOutStream& out) {
+lzma_error lzma_encoder::code_all(ISequentialInStream& in, ISequentialOutStream& out) {
   if (dictionary_size != finder_dictionary || fast_bytes != finder_fast_bytes) {
-    int result = finder.create(dictionary_size, 4096, fast_bytes, max_match - fast_bytes);
-    if (result != 0) return result;
+    lzma_error result = finder.create(dictionary_size, 4096, fast_bytes, max_match - fast_bytes);
+    if (result != lzma_error::none) return result;
     finder_dictionary = dictionary_size;
     finder_fast_bytes = fast_bytes;
     literals.create(lp, lc);
@@ -118,8 +116,8 @@ int lzma_encoder::code_all(ISequentialInStream& in, ISequentialOutStream& out) {
   previous_byte = 0;
   previous_was_match = false;
   std::fill_n(repeats, repeat_distances, 0u);
-  int result = finder.init(in);
-  if (result != 0) return result;
+  lzma_error result = finder.init(in);
+  if (result != lzma_error::none) return result;
   output.init(out);
   range_encoder.init();
   init_probabilities();

@@ -31,18 +31,18 @@ class lzma_encoder {
   lzma_encoder(const lzma_encoder&) = delete;
   lzma_encoder& operator=(const lzma_encoder&) = delete;
 
-  // Each returns 0, or -1 for a value out of range.
-  int set_algorithm(unsigned algorithm);
-  int set_fast_bytes(unsigned fast_bytes);
-  int set_dictionary_size(unsigned dictionary);
+  // Each returns none, or bad_value for a value out of range.
+  lzma_error set_algorithm(unsigned algorithm);
+  lzma_error set_fast_bytes(unsigned fast_bytes);
+  lzma_error set_dictionary_size(unsigned dictionary);
 
-  // The 5-byte header: 0, the stream's own result, or -3 for a short write.
-  int write_properties(ISequentialOutStream& out);
+  // The 5-byte header: none, stream_failed or short_write.
+  lzma_error write_properties(ISequentialOutStream& out);
 
-  // Codes everything the input delivers (in_size is not used). Returns 0,
-  // -1/-2 when the match finder cannot be made, -3 for a short write or an
-  // unexpected exception, or a stream's own result.
-  int code(ISequentialInStream& in, ISequentialOutStream& out, const std::uint64_t* in_size);
+  // Codes everything the input delivers (in_size is not used). Returns
+  // none; block_too_large or no_memory when the match finder cannot be
+  // made; stream_failed; short_write; or unexpected.
+  lzma_error code(ISequentialInStream& in, ISequentialOutStream& out, const std::uint64_t* in_size);
 
   std::uint32_t distance_table_size() const { return distance_table_entries; }
   // The embedded match finder, for tests of its reuse and rebasing.
@@ -55,7 +55,7 @@ class lzma_encoder {
 
   using item = std::pair<std::uint32_t, std::uint32_t>;  // (length, back)
 
-  int code_all(ISequentialInStream& in, ISequentialOutStream& out);
+  lzma_error code_all(ISequentialInStream& in, ISequentialOutStream& out);
   void init_probabilities();
 
   // Match finder driving.
