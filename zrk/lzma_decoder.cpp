@@ -97,7 +97,7 @@ lzma_error lzma_decoder::read_properties(ISequentialInStream& in) {
   if (got < 4) return lzma_error::bad_header;
   std::uint32_t dictionary = std::uint32_t(header[1]) << 24 | std::uint32_t(header[2]) << 16 |
                              std::uint32_t(header[3]) << 8 | header[4];
-  if (dictionary > max_dictionary) return lzma_error::bad_header;
+  if (dictionary > max_coder_dictionary) return lzma_error::bad_header;
   if (dictionary != dictionary_size) {
     window.create(dictionary, max_match, std::max<std::uint32_t>(dictionary, 0x200000));
     dictionary_size = dictionary;

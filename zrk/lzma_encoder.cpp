@@ -53,10 +53,10 @@ lzma_error lzma_encoder::set_fast_bytes(unsigned n) {
 }
 
 lzma_error lzma_encoder::set_dictionary_size(unsigned d) {
-  if (d > max_dictionary) return lzma_error::bad_value;
+  if (d > max_coder_dictionary) return lzma_error::bad_value;
   dictionary_size = d;
   std::uint32_t i = 0;
-  while (i < 28 && d > (1u << i)) ++i;
+  while (i < max_dictionary_bits && d > (1u << i)) ++i;
   distance_table_entries = 2 * i;
   return lzma_error::none;
 }
@@ -130,7 +130,7 @@ lzma_error lzma_encoder::code_all(ISequentialInStream& in, ISequentialOutStream&
   if (!fast_mode) {
     fill_distance_prices();
     fill_align_prices();
-    align_countdown = 16;
+    align_countdown = align_table_size;
     last_price_refill = 0;
   }
   match_lengths.set_table_size(fast_bytes);
@@ -171,7 +171,7 @@ lzma_error lzma_encoder::code_all(ISequentialInStream& in, ISequentialOutStream&
     previous_byte = coding_data()[length - 1];
     additional_offset -= length;
     position += length;
-    if (!fast_mode && position - last_price_refill >= 512) {
+    if (!fast_mode && position - last_price_refill >= price_refill_interval) {
       fill_distance_prices();
       last_price_refill = position;
     }
@@ -227,10 +227,10 @@ void lzma_encoder::encode_match(std::uint32_t distance, std::uint32_t length,
                           reduced);
     } else {
       range_encoder.encode_direct_bits(reduced >> align_bits, bits - align_bits);
-      reverse_tree_encode(align_tree.get(), align_bits, range_encoder, reduced & 15);
+      reverse_tree_encode(align_tree.get(), align_bits, range_encoder, reduced & align_mask);
       if (!fast_mode && --align_countdown == 0) {
         fill_align_prices();
-        align_countdown = 16;
+        align_countdown = align_table_size;
       }
     }
   }
@@ -246,7 +246,7 @@ void lzma_encoder::fill_distance_prices() {
       slot_prices[c][slot] = price;
     }
   }
-  for (std::uint32_t d = 0; d < 128; ++d) {
+  for (std::uint32_t d = 0; d < full_distances; ++d) {
     std::uint32_t slot = distance_slot_table[d];
     std::uint32_t extra = 0;
     if (slot >= first_tree_slot)
@@ -258,7 +258,7 @@ void lzma_encoder::fill_distance_prices() {
 }
 
 void lzma_encoder::fill_align_prices() {
-  for (std::uint32_t i = 0; i < 16; ++i)
+  for (std::uint32_t i = 0; i < align_table_size; ++i)
     align_prices[i] = reverse_tree_price(align_tree.get(), align_bits, i);
 }
 
@@ -277,13 +277,13 @@ std::uint32_t lzma_encoder::pure_repeat_price(std::uint32_t index, std::uint32_t
 
 std::uint32_t lzma_encoder::distance_price(std::uint32_t distance,
                                            std::uint32_t length_class_index) const {
-  if (distance < 128) return distance_prices[length_class_index][distance];
-  return slot_prices[length_class_index][price_slot_of(distance)] + align_prices[distance & 15];
+  if (distance < full_distances) return distance_prices[length_class_index][distance];
+  return slot_prices[length_class_index][price_slot_of(distance)] + align_prices[distance & align_mask];
 }
 
 std::uint32_t lzma_encoder::distance_length_price(std::uint32_t distance, std::uint32_t length,
                                                   std::uint32_t pos_state) const {
-  if (length == 2 && distance >= 128) return infinite_price;
+  if (length == 2 && distance >= far_pair_distance) return infinite_price;
   return distance_price(distance, length_class(length)) +
          match_lengths.table_price(length - min_match, pos_state);
 }
@@ -348,7 +348,7 @@ lzma_encoder::item lzma_encoder::fast_item() {
   };
   while (main_length > 2 && much_closer(distances[main_length - 1], distances[main_length]))
     --main_length;
-  if (main_length == 2 && distances[2] >= 128) main_length = 1;
+  if (main_length == 2 && distances[2] >= far_pair_distance) main_length = 1;
   std::uint32_t main_distance = distances[main_length];
 
   if (best_length >= 2 &&

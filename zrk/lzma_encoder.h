@@ -52,6 +52,11 @@ class lzma_encoder {
   static constexpr std::uint32_t optimum_size = 4096;
   static constexpr std::uint32_t infinite_price = 0xFFFFFFF;
   static constexpr std::uint32_t literal_back = 0xFFFFFFFF;
+  // Distance prices follow the adapting probabilities every this many bytes.
+  static constexpr std::uint32_t price_refill_interval = 512;
+  // A two-byte match this far back or farther is never taken: it costs
+  // about as much as two literals.
+  static constexpr std::uint32_t far_pair_distance = 128;
 
   using item = std::pair<std::uint32_t, std::uint32_t>;  // (length, back)
 
@@ -131,9 +136,9 @@ class lzma_encoder {
   bool longest_match_found = false;
   std::uint32_t additional_offset = 0;
 
-  std::uint32_t slot_prices[lzma_model::length_classes][56];
-  std::uint32_t distance_prices[lzma_model::length_classes][128];
-  std::uint32_t align_prices[16];
+  std::uint32_t slot_prices[lzma_model::length_classes][lzma_model::max_distance_slots];
+  std::uint32_t distance_prices[lzma_model::length_classes][lzma_model::full_distances];
+  std::uint32_t align_prices[lzma_model::align_table_size];
   std::uint32_t align_countdown = 0;
   std::uint32_t distance_table_entries = 40;
   std::uint32_t last_price_refill = 0;

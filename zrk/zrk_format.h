@@ -16,6 +16,8 @@
 #include <ctime>
 #include <string>
 
+#include "zrk/lzma_model.h"
+
 namespace ZRK {
 
 // Thrown by value by the writer and the reader.
@@ -32,14 +34,15 @@ enum class zrk_errors : int {
 
 constexpr unsigned char zrk_magic[5] = {'Z', 'R', 'K', 0x00, 'N'};
 constexpr unsigned char zrk_version = 1;
-constexpr std::uint32_t header_size = 10;
+// Where the header's fields sit.
+constexpr std::uint32_t version_offset = sizeof zrk_magic;
+constexpr std::uint32_t chunk_size_offset = version_offset + 1;
+constexpr std::uint32_t header_size = chunk_size_offset + 4;
 constexpr std::uint32_t trailer_size = 4;
 // Length field and CRC-32 around each block's stored bytes.
 constexpr std::uint32_t block_overhead = 8;
-// The LZMA properties in front of every stream, and the one byte (lc 3,
-// lp 0, pb 2) the format uses.
-constexpr std::uint32_t properties_size = 5;
-constexpr unsigned char properties_byte = 0x5D;
+// Every stream starts with the LZMA properties (lzma_model::properties_size
+// bytes), whose first byte is always lzma_model::default_properties_byte.
 // Name terminator, comment terminator, size, crc32, dos_date, dos_time.
 constexpr std::uint32_t entry_fixed_size = 14;
 // Marker byte and raw length in front of a compressed table.
@@ -54,7 +57,8 @@ constexpr std::uint32_t compressed_table_head = 5;
 constexpr std::uint32_t max_data_size = 0x800000 + 512;
 constexpr std::uint32_t max_chunk_size = max_data_size;
 constexpr std::uint32_t max_table_size = 0x100000;
-constexpr std::uint32_t max_dictionary = 0x4000000;
+constexpr std::uint32_t max_archive_dictionary = 0x4000000;
+static_assert(max_archive_dictionary <= lzma_model::max_coder_dictionary);
 // A solid block of incompressible data comes out slightly larger than the
 // data; this leaves room for that and nothing more.
 constexpr std::uint32_t max_solid_block = max_data_size + max_data_size / 16 + 64;

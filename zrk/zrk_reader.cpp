@@ -43,9 +43,9 @@ class member_window : public ISequentialOutStream {
 // than; and as no distance reaches back further than the bytes produced,
 // the decoder's window is kept to the output's size.
 void check_properties(unsigned char* stream, std::uint32_t n, std::uint32_t out_size) {
-  if (n < properties_size || stream[0] != properties_byte) throw zrk_errors::corrupt;
+  if (n < lzma_model::properties_size || stream[0] != lzma_model::default_properties_byte) throw zrk_errors::corrupt;
   std::uint32_t dictionary = get_u32(stream + 1);
-  if (dictionary > max_dictionary) throw zrk_errors::corrupt;
+  if (dictionary > max_archive_dictionary) throw zrk_errors::corrupt;
   std::uint32_t window = std::max<std::uint32_t>(out_size, 4096);
   if (dictionary > window) put_u32(stream + 1, window);
 }
@@ -59,8 +59,8 @@ zrk_reader::zrk_reader(const char* path) {
   unsigned char header[header_size];
   if (!stream->read_at(0, header, sizeof header)) throw zrk_errors::corrupt;
   if (std::memcmp(header, zrk_magic, sizeof zrk_magic) != 0) throw zrk_errors::corrupt;
-  if (header[5] > zrk_version) throw zrk_errors::bad_version;
-  chunk_size = get_u32(header + 6);
+  if (header[version_offset] > zrk_version) throw zrk_errors::bad_version;
+  chunk_size = get_u32(header + chunk_size_offset);
   if (chunk_size > max_chunk_size) throw zrk_errors::corrupt;
 
   read_file_table(file_size);
@@ -91,7 +91,7 @@ void zrk_reader::read_file_table(std::uint64_t file_size) {
   // Compressed: marker, raw length, LZMA stream. It is stored only when
   // smaller than the raw table, and has no CRC-32 of its own: the parse
   // of what it decodes to is its check.
-  if (length < compressed_table_head + properties_size) throw zrk_errors::corrupt;
+  if (length < compressed_table_head + lzma_model::properties_size) throw zrk_errors::corrupt;
   const std::uint32_t raw_length = get_u32(stored.data() + 1);
   if (raw_length > max_table_size) throw zrk_errors::corrupt;
   unsigned char* lzma = stored.data() + compressed_table_head;
@@ -105,7 +105,7 @@ void zrk_reader::read_file_table(std::uint64_t file_size) {
 // The blocks must fill the space between the header and the table exactly:
 // one for a solid archive, one per chunk of the members' bytes otherwise.
 void zrk_reader::check_blocks() {
-  const std::uint64_t smallest = block_overhead + properties_size;
+  const std::uint64_t smallest = block_overhead + lzma_model::properties_size;
   std::uint64_t count = chunk_size == 0 ? 1 : (total_size + chunk_size - 1) / chunk_size;
   std::uint64_t at = header_size;
   if (count > (table_start - at) / smallest) throw zrk_errors::corrupt;
@@ -116,7 +116,7 @@ void zrk_reader::check_blocks() {
     unsigned char field[4];
     if (table_start - at < smallest || !stream->read_at(at, field, 4)) throw zrk_errors::corrupt;
     const std::uint32_t n = get_u32(field);
-    if (n < properties_size || n > largest || n > table_start - at - block_overhead) throw zrk_errors::corrupt;
+    if (n < lzma_model::properties_size || n > largest || n > table_start - at - block_overhead) throw zrk_errors::corrupt;
     block_at.push_back(at + 4);
     block_stored.push_back(n);
     at += block_overhead + n;

@@ -100,8 +100,8 @@ zrk_writer::~zrk_writer() { abort(); }
 void zrk_writer::write_header() {
   unsigned char header[header_size];
   std::memcpy(header, zrk_magic, sizeof zrk_magic);
-  header[5] = zrk_version;
-  put_u32(header + 6, chunk_size);
+  header[version_offset] = zrk_version;
+  put_u32(header + chunk_size_offset, chunk_size);
   stream->write(header, sizeof header);
 }
 
@@ -228,7 +228,7 @@ void zrk_writer::finish() {
 
 std::vector<unsigned char> zrk_writer::compress_file_table(const std::string& raw) {
   const std::uint32_t r = static_cast<std::uint32_t>(raw.size());
-  if (r <= compressed_table_head + properties_size) return {};
+  if (r <= compressed_table_head + lzma_model::properties_size) return {};
   std::vector<unsigned char> table(compressed_table_head + r);
   table[0] = 0x00;
   put_u32(table.data() + 1, r);

@@ -209,7 +209,7 @@ TEST(ZrkReader, DeclaredSizesAreBoundedBeforeAnythingIsAllocated) {
   }
   // The largest level's 64 MiB is accepted, and decodes in a window of the
   // block's own size.
-  set_be32(b, 15, ZRK::max_dictionary);
+  set_be32(b, 15, ZRK::max_archive_dictionary);
   set_be32(b, 14 + n, zrk_test::crc_of(bytes(b.begin() + 14, b.begin() + 14 + n)));
   vexl_test::write_file(path, b);
   zrk_test::expect_reads_back(path, {{"m", m.data, ""}}, "64 MiB dictionary", false);
