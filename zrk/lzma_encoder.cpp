@@ -1,6 +1,7 @@
 #include "zrk/lzma_encoder.h"
 
 #include <algorithm>
+#include <cassert>
 #include <new>
 
 #include "zrk/match_length.h"
@@ -147,6 +148,7 @@ lzma_error lzma_encoder::code_all(ISequentialInStream& in, ISequentialOutStream&
   lzma_literal_encoder::encode(range_encoder, literals.coder(0, 0), false, 0, first);
   state = 0;
   previous_byte = first;
+  assert(additional_offset == 1);
   --additional_offset;
   std::uint32_t position = 1;
 
@@ -168,6 +170,8 @@ lzma_error lzma_encoder::code_all(ISequentialInStream& in, ISequentialOutStream&
         encode_match(back - repeat_distances, length, pos_state);
       previous_was_match = true;
     }
+    // The finder has already read every position the item covers.
+    assert(length >= 1 && length <= additional_offset);
     previous_byte = coding_data()[length - 1];
     additional_offset -= length;
     position += length;

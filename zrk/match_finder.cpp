@@ -1,6 +1,7 @@
 #include "zrk/match_finder.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 #include <new>
 
@@ -160,6 +161,7 @@ std::uint32_t CInTree::search(std::uint32_t* distances) {
     if (limit < 2) return 0;
   }
   const std::uint32_t p = position;
+  assert(limit <= match_limit && p - link_base_position <= block_size);
   const std::uint32_t lowest = p > history_size ? p - history_size : 1;
   const unsigned char* cur = at(p);
   std::uint32_t key = cur[0] ^ (std::uint32_t(cur[1]) << 8);
@@ -178,12 +180,15 @@ std::uint32_t CInTree::search(std::uint32_t* distances) {
   // Kept in locals: the link writes below could otherwise alias them.
   const std::uint32_t base = base_position, link_base = link_base_position;
   for (std::uint32_t visits = cut_value;;) {
+    // The tree holds only earlier positions, and the slide kept their links.
+    assert(c < p && c - link_base <= block_size);
     const unsigned char* candidate = buffer_base + (c - base);
     std::uint32_t* pair = links + std::size_t(c - link_base) * 2;
     // Both links are read before the bytes are compared, so that the two
     // cache misses of a visit overlap (no write below touches c's pair).
     const std::uint32_t left = pair[0], right = pair[1];
     std::uint32_t len = match_length(cur, candidate, common, limit);
+    assert(common <= len && len <= limit);
     if (report && len > longest) {
       std::uint32_t distance = p - c - 1;
       while (longest < len) distances[++longest] = distance;

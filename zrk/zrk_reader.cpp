@@ -1,6 +1,7 @@
 #include "zrk/zrk_reader.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 #include <new>
 
@@ -137,6 +138,7 @@ std::uint32_t zrk_reader::block_length(std::size_t k) const {
 }
 
 void zrk_reader::decode_block(std::size_t k, std::uint32_t skip, std::uint32_t keep, unsigned char* out) {
+  assert(k < block_at.size() && std::uint64_t(skip) + keep <= block_length(k));
   const std::uint32_t n = block_stored[k];
   std::unique_ptr<unsigned char[]> block(new (std::nothrow) unsigned char[n]);
   if (!block) throw zrk_errors::no_memory;
