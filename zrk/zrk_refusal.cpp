@@ -9,12 +9,8 @@ namespace ZRK {
 
 void refuse_archive(const char* reason, const char* file, int line) {
 #ifndef NDEBUG
-#ifdef VEXL_FUZZ_BUILD
-  const bool show = true;
-#else
-  const bool show = std::getenv("VEXL_SHOW_REFUSALS") != nullptr;
-#endif
-  if (show) std::fprintf(stderr, "%s:%d: ZRK archive refused: %s\n", file, line, reason);
+  if (std::getenv("VEXL_SHOW_REFUSALS") != nullptr)
+    std::fprintf(stderr, "%s:%d: ZRK archive refused: %s\n", file, line, reason);
 #else
   (void)reason;
   (void)file;

@@ -1,9 +1,11 @@
 // How the reader refuses a damaged archive: every check that finds the
 // structure wrong says why, through ZRK_REFUSE("reason"), which throws
-// zrk_errors::corrupt. Builds with assertions on (Debug, fuzz) can show the
-// reason and the check's file:line on stderr first: fuzz builds always do,
-// Debug builds when VEXL_SHOW_REFUSALS is set, so that their program output
-// stays as in release. Release builds only throw.
+// zrk_errors::corrupt. Builds with assertions on (Debug, and the fuzz
+// build) print the reason and the check's file:line on stderr first when
+// VEXL_SHOW_REFUSALS is set, e.g. when rerunning a fuzz artifact; unset,
+// the program's output stays as in release, and a fuzz run is not flooded
+// by the refusals that are most inputs' right outcome. Release builds only
+// throw.
 #pragma once
 
 #include "zrk/zrk_format.h"
