@@ -63,7 +63,7 @@ void write_lower_hex(std::ostream& out, std::uint32_t value) {
   char text[8];
   int n = 8;
   do {
-    text[--n] = "0123456789abcdef"[value & 0xF];
+    text[--n] = hex_digit_lower(value);
     value >>= 4;
   } while (value != 0);
   out.write(text + n, 8 - n);
