@@ -40,13 +40,92 @@ inline std::uint32_t step(std::uint32_t reg, unsigned char b) {
   return (reg >> 8) ^ tables.t[0][(reg ^ b) & 0xFF];
 }
 
-// Eight bytes at a time; p must have 8 readable bytes.
+// Eight bytes at a time; p must have 8 readable bytes. The last four bytes
+// index their tables straight from memory, which spares the shifts.
 inline std::uint32_t step8(std::uint32_t reg, const unsigned char* p) {
-  std::uint32_t lo = load_le32(p) ^ reg;
-  std::uint32_t hi = load_le32(p + 4);
+  const std::uint32_t lo = load_le32(p) ^ reg;
   return tables.t[7][lo & 0xFF] ^ tables.t[6][(lo >> 8) & 0xFF] ^ tables.t[5][(lo >> 16) & 0xFF] ^
-         tables.t[4][lo >> 24] ^ tables.t[3][hi & 0xFF] ^ tables.t[2][(hi >> 8) & 0xFF] ^
-         tables.t[1][(hi >> 16) & 0xFF] ^ tables.t[0][hi >> 24];
+         tables.t[4][lo >> 24] ^ tables.t[3][p[4]] ^ tables.t[2][p[5]] ^ tables.t[1][p[6]] ^ tables.t[0][p[7]];
+}
+
+// Eight bytes added pairwise into four 16-bit lanes (each at most 510).
+inline std::uint64_t byte_pairs(const unsigned char* p) {
+  std::uint64_t w;
+  std::memcpy(&w, p, 8);
+  return (w & 0x00FF00FF00FF00FFull) + ((w >> 8) & 0x00FF00FF00FF00FFull);
+}
+
+// The four 16-bit lanes added together.
+inline std::uint32_t fold_lanes(std::uint64_t lanes) {
+  return static_cast<std::uint32_t>((lanes & 0xFFFF) + ((lanes >> 16) & 0xFFFF) + ((lanes >> 32) & 0xFFFF) +
+                                    (lanes >> 48));
+}
+
+inline std::uint32_t sum8(const unsigned char* p) { return fold_lanes(byte_pairs(p)); }
+
+// Polynomials modulo the CRC polynomial, bit-reflected as the register is
+// (bit 31 is x^0): a times b.
+std::uint32_t multiply_mod(std::uint32_t a, std::uint32_t b) {
+  std::uint32_t product = 0;
+  for (std::uint32_t m = 1u << 31; m != 0; m >>= 1) {
+    if (a & m) product ^= b;
+    b = (b & 1) ? (b >> 1) ^ polynomial : b >> 1;
+  }
+  return product;
+}
+
+// x^(8n): what running the register over n zero bytes multiplies it by.
+std::uint32_t shift_of_bytes(std::size_t n) {
+  std::uint32_t result = 1u << 31;       // x^0
+  std::uint32_t power = 1u << 23;        // x^8
+  for (; n != 0; n >>= 1) {
+    if (n & 1) result = multiply_mod(power, result);
+    power = multiply_mod(power, power);
+  }
+  return result;
+}
+
+// A single register chains every table look-up to the one before; long
+// buffers are cut into parts run side by side from a zero register, and the
+// parts' registers are then joined: moving a register over n more bytes is
+// multiplying it by x^(8n), and the register of a concatenation is the
+// first register moved over the second part, added to the second's.
+constexpr int parts = 4;
+constexpr std::size_t parts_minimum = 2048;
+
+template <bool with_sum>
+std::uint32_t run_in_parts(const unsigned char*& data, std::size_t& length, std::uint32_t reg,
+                           std::uint32_t& total) {
+  const std::size_t part = (length / parts) & ~std::size_t{7};
+  const unsigned char* p = data;
+  std::uint32_t r0 = reg, r1 = 0, r2 = 0, r3 = 0;
+  // The byte sum gathers in 16-bit lanes, 4 * 510 a step at most, and is
+  // folded before a lane could overflow.
+  std::uint64_t lanes = 0;
+  int steps_in_lanes = 0;
+  for (std::size_t at = 0; at < part; at += 8) {
+    r0 = step8(r0, p + at);
+    r1 = step8(r1, p + part + at);
+    r2 = step8(r2, p + 2 * part + at);
+    r3 = step8(r3, p + 3 * part + at);
+    if (with_sum) {
+      lanes += byte_pairs(p + at) + byte_pairs(p + part + at) + byte_pairs(p + 2 * part + at) +
+               byte_pairs(p + 3 * part + at);
+      if (++steps_in_lanes == 32) {
+        total += fold_lanes(lanes);
+        lanes = 0;
+        steps_in_lanes = 0;
+      }
+    }
+  }
+  if (with_sum) total += fold_lanes(lanes);
+  const std::uint32_t shift = shift_of_bytes(part);
+  reg = multiply_mod(shift, r0) ^ r1;
+  reg = multiply_mod(shift, reg) ^ r2;
+  reg = multiply_mod(shift, reg) ^ r3;
+  data += parts * part;
+  length -= parts * part;
+  return reg;
 }
 
 // Index of the one table entry whose top byte is v.
@@ -81,6 +160,8 @@ namespace crc32_paths {
 std::uint32_t table_register(const unsigned char* data, std::size_t length, std::uint32_t reg,
                              std::uint32_t* sum) {
   if (sum == nullptr) {
+    std::uint32_t unused = 0;
+    if (length >= parts_minimum) reg = run_in_parts<false>(data, length, reg, unused);
     while (length >= 8) {
       reg = step8(reg, data);
       data += 8;
@@ -90,13 +171,10 @@ std::uint32_t table_register(const unsigned char* data, std::size_t length, std:
     return reg;
   }
   std::uint32_t total = 0;
+  if (length >= parts_minimum) reg = run_in_parts<true>(data, length, reg, total);
   while (length >= 8) {
     reg = step8(reg, data);
-    std::uint64_t w;
-    std::memcpy(&w, data, 8);
-    // Add the eight bytes pairwise in 16-bit lanes, then fold the lanes.
-    const std::uint64_t pairs = (w & 0x00FF00FF00FF00FFull) + ((w >> 8) & 0x00FF00FF00FF00FFull);
-    total += static_cast<std::uint32_t>((pairs * 0x0001000100010001ull) >> 48);
+    total += sum8(data);
     data += 8;
     length -= 8;
   }

@@ -2,6 +2,7 @@
 
 #include "vexl/digest/digest_block_feed.h"
 #include "vexl/digest/digest_cpu.h"
+#include "vexl/digest/sha_portable.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -11,46 +12,6 @@
 using namespace digest_detail;
 
 namespace {
-
-// Five rounds with the working words renamed instead of moved.
-#define SHA1_ROUND(f, k, a, b, c, d, e, i)          \
-  e += rotl32(a, 5) + (f) + (k) + w[i];            \
-  b = rotl32(b, 30);
-
-#define SHA1_FIVE(f_of, k, i)                                         \
-  SHA1_ROUND(f_of(b, c, d), k, a, b, c, d, e, i)                      \
-  SHA1_ROUND(f_of(a, b, c), k, e, a, b, c, d, (i) + 1)                \
-  SHA1_ROUND(f_of(e, a, b), k, d, e, a, b, c, (i) + 2)                \
-  SHA1_ROUND(f_of(d, e, a), k, c, d, e, a, b, (i) + 3)                \
-  SHA1_ROUND(f_of(c, d, e), k, b, c, d, e, a, (i) + 4)
-
-#define SHA1_CHOOSE(x, y, z) ((z) ^ ((x) & ((y) ^ (z))))
-#define SHA1_PARITY(x, y, z) ((x) ^ (y) ^ (z))
-#define SHA1_MAJORITY(x, y, z) (((x) & (y)) | ((z) & ((x) | (y))))
-
-void compress_portable(std::uint32_t state[5], const unsigned char* p, std::size_t blocks) {
-  for (; blocks > 0; --blocks, p += 64) {
-    std::uint32_t w[80];
-    for (int i = 0; i < 16; ++i) w[i] = load_be32(p + 4 * i);
-    for (int i = 16; i < 80; ++i) w[i] = rotl32(w[i - 3] ^ w[i - 8] ^ w[i - 14] ^ w[i - 16], 1);
-    std::uint32_t a = state[0], b = state[1], c = state[2], d = state[3], e = state[4];
-    for (int i = 0; i < 20; i += 5) { SHA1_FIVE(SHA1_CHOOSE, 0x5A827999u, i) }
-    for (int i = 20; i < 40; i += 5) { SHA1_FIVE(SHA1_PARITY, 0x6ED9EBA1u, i) }
-    for (int i = 40; i < 60; i += 5) { SHA1_FIVE(SHA1_MAJORITY, 0x8F1BBCDCu, i) }
-    for (int i = 60; i < 80; i += 5) { SHA1_FIVE(SHA1_PARITY, 0xCA62C1D6u, i) }
-    state[0] += a;
-    state[1] += b;
-    state[2] += c;
-    state[3] += d;
-    state[4] += e;
-  }
-}
-
-#undef SHA1_ROUND
-#undef SHA1_FIVE
-#undef SHA1_CHOOSE
-#undef SHA1_PARITY
-#undef SHA1_MAJORITY
 
 #ifdef VEXL_SHA_EXTENSIONS
 // Four rounds per group g (0..19); w[] rotates through the message schedule.
@@ -96,12 +57,12 @@ __attribute__((target("sha,sse4.1,ssse3"))) void compress_extensions(std::uint32
 
 void compress(std::uint32_t state[5], const unsigned char* p, std::size_t blocks) {
 #ifdef VEXL_SHA_EXTENSIONS
-  if (cpu_has_sha_extensions()) {
+  if (best_sha_path() == sha_path::extensions) {
     compress_extensions(state, p, blocks);
     return;
   }
 #endif
-  compress_portable(state, p, blocks);
+  sha1_portable(state, p, blocks);
 }
 
 }  // namespace

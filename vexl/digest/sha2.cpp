@@ -2,6 +2,8 @@
 
 #include "vexl/digest/digest_block_feed.h"
 #include "vexl/digest/digest_cpu.h"
+#include "vexl/digest/sha_constants.h"
+#include "vexl/digest/sha_portable.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -12,90 +14,13 @@ using namespace digest_detail;
 
 namespace {
 
-alignas(16) constexpr std::uint32_t k256[64] = {
-    0x428A2F98u, 0x71374491u, 0xB5C0FBCFu, 0xE9B5DBA5u, 0x3956C25Bu, 0x59F111F1u, 0x923F82A4u, 0xAB1C5ED5u,
-    0xD807AA98u, 0x12835B01u, 0x243185BEu, 0x550C7DC3u, 0x72BE5D74u, 0x80DEB1FEu, 0x9BDC06A7u, 0xC19BF174u,
-    0xE49B69C1u, 0xEFBE4786u, 0x0FC19DC6u, 0x240CA1CCu, 0x2DE92C6Fu, 0x4A7484AAu, 0x5CB0A9DCu, 0x76F988DAu,
-    0x983E5152u, 0xA831C66Du, 0xB00327C8u, 0xBF597FC7u, 0xC6E00BF3u, 0xD5A79147u, 0x06CA6351u, 0x14292967u,
-    0x27B70A85u, 0x2E1B2138u, 0x4D2C6DFCu, 0x53380D13u, 0x650A7354u, 0x766A0ABBu, 0x81C2C92Eu, 0x92722C85u,
-    0xA2BFE8A1u, 0xA81A664Bu, 0xC24B8B70u, 0xC76C51A3u, 0xD192E819u, 0xD6990624u, 0xF40E3585u, 0x106AA070u,
-    0x19A4C116u, 0x1E376C08u, 0x2748774Cu, 0x34B0BCB5u, 0x391C0CB3u, 0x4ED8AA4Au, 0x5B9CCA4Fu, 0x682E6FF3u,
-    0x748F82EEu, 0x78A5636Fu, 0x84C87814u, 0x8CC70208u, 0x90BEFFFAu, 0xA4506CEBu, 0xBEF9A3F7u, 0xC67178F2u,
-};
-
 constexpr std::uint32_t h256[8] = {0x6A09E667u, 0xBB67AE85u, 0x3C6EF372u, 0xA54FF53Au,
                                    0x510E527Fu, 0x9B05688Cu, 0x1F83D9ABu, 0x5BE0CD19u};
-
-constexpr std::uint64_t k512[80] = {
-    0x428A2F98D728AE22ull, 0x7137449123EF65CDull, 0xB5C0FBCFEC4D3B2Full, 0xE9B5DBA58189DBBCull,
-    0x3956C25BF348B538ull, 0x59F111F1B605D019ull, 0x923F82A4AF194F9Bull, 0xAB1C5ED5DA6D8118ull,
-    0xD807AA98A3030242ull, 0x12835B0145706FBEull, 0x243185BE4EE4B28Cull, 0x550C7DC3D5FFB4E2ull,
-    0x72BE5D74F27B896Full, 0x80DEB1FE3B1696B1ull, 0x9BDC06A725C71235ull, 0xC19BF174CF692694ull,
-    0xE49B69C19EF14AD2ull, 0xEFBE4786384F25E3ull, 0x0FC19DC68B8CD5B5ull, 0x240CA1CC77AC9C65ull,
-    0x2DE92C6F592B0275ull, 0x4A7484AA6EA6E483ull, 0x5CB0A9DCBD41FBD4ull, 0x76F988DA831153B5ull,
-    0x983E5152EE66DFABull, 0xA831C66D2DB43210ull, 0xB00327C898FB213Full, 0xBF597FC7BEEF0EE4ull,
-    0xC6E00BF33DA88FC2ull, 0xD5A79147930AA725ull, 0x06CA6351E003826Full, 0x142929670A0E6E70ull,
-    0x27B70A8546D22FFCull, 0x2E1B21385C26C926ull, 0x4D2C6DFC5AC42AEDull, 0x53380D139D95B3DFull,
-    0x650A73548BAF63DEull, 0x766A0ABB3C77B2A8ull, 0x81C2C92E47EDAEE6ull, 0x92722C851482353Bull,
-    0xA2BFE8A14CF10364ull, 0xA81A664BBC423001ull, 0xC24B8B70D0F89791ull, 0xC76C51A30654BE30ull,
-    0xD192E819D6EF5218ull, 0xD69906245565A910ull, 0xF40E35855771202Aull, 0x106AA07032BBD1B8ull,
-    0x19A4C116B8D2D0C8ull, 0x1E376C085141AB53ull, 0x2748774CDF8EEB99ull, 0x34B0BCB5E19B48A8ull,
-    0x391C0CB3C5C95A63ull, 0x4ED8AA4AE3418ACBull, 0x5B9CCA4F7763E373ull, 0x682E6FF3D6B2B8A3ull,
-    0x748F82EE5DEFB2FCull, 0x78A5636F43172F60ull, 0x84C87814A1F0AB72ull, 0x8CC702081A6439ECull,
-    0x90BEFFFA23631E28ull, 0xA4506CEBDE82BDE9ull, 0xBEF9A3F7B2C67915ull, 0xC67178F2E372532Bull,
-    0xCA273ECEEA26619Cull, 0xD186B8C721C0C207ull, 0xEADA7DD6CDE0EB1Eull, 0xF57D4F7FEE6ED178ull,
-    0x06F067AA72176FBAull, 0x0A637DC5A2C898A6ull, 0x113F9804BEF90DAEull, 0x1B710B35131C471Bull,
-    0x28DB77F523047D84ull, 0x32CAAB7B40C72493ull, 0x3C9EBE0A15C9BEBCull, 0x431D67C49C100D4Cull,
-    0x4CC5D4BECB3E42B6ull, 0x597F299CFC657E2Aull, 0x5FCB6FAB3AD6FAECull, 0x6C44198C4A475817ull,
-};
 
 constexpr std::uint64_t h512[8] = {
     0x6A09E667F3BCC908ull, 0xBB67AE8584CAA73Bull, 0x3C6EF372FE94F82Bull, 0xA54FF53A5F1D36F1ull,
     0x510E527FADE682D1ull, 0x9B05688C2B3E6C1Full, 0x1F83D9ABFB41BD6Bull, 0x5BE0CD19137E2179ull,
 };
-
-#define SHA256_ROUND(a, b, c, d, e, f, g, h, i)                                                   \
-  {                                                                                                \
-    const std::uint32_t t1 =                                                                       \
-        h + (rotr32(e, 6) ^ rotr32(e, 11) ^ rotr32(e, 25)) + (g ^ (e & (f ^ g))) + k256[i] + w[i];   \
-    const std::uint32_t t2 = (rotr32(a, 2) ^ rotr32(a, 13) ^ rotr32(a, 22)) + ((a & b) | (c & (a | b))); \
-    d += t1;                                                                                       \
-    h = t1 + t2;                                                                                   \
-  }
-
-void compress256_portable(std::uint32_t state[8], const unsigned char* p, std::size_t blocks) {
-  for (; blocks > 0; --blocks, p += 64) {
-    std::uint32_t w[64];
-    for (int i = 0; i < 16; ++i) w[i] = load_be32(p + 4 * i);
-    for (int i = 16; i < 64; ++i) {
-      const std::uint32_t s0 = rotr32(w[i - 15], 7) ^ rotr32(w[i - 15], 18) ^ (w[i - 15] >> 3);
-      const std::uint32_t s1 = rotr32(w[i - 2], 17) ^ rotr32(w[i - 2], 19) ^ (w[i - 2] >> 10);
-      w[i] = w[i - 16] + s0 + w[i - 7] + s1;
-    }
-    std::uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
-    std::uint32_t e = state[4], f = state[5], g = state[6], h = state[7];
-    for (int i = 0; i < 64; i += 8) {
-      SHA256_ROUND(a, b, c, d, e, f, g, h, i)
-      SHA256_ROUND(h, a, b, c, d, e, f, g, i + 1)
-      SHA256_ROUND(g, h, a, b, c, d, e, f, i + 2)
-      SHA256_ROUND(f, g, h, a, b, c, d, e, i + 3)
-      SHA256_ROUND(e, f, g, h, a, b, c, d, i + 4)
-      SHA256_ROUND(d, e, f, g, h, a, b, c, i + 5)
-      SHA256_ROUND(c, d, e, f, g, h, a, b, i + 6)
-      SHA256_ROUND(b, c, d, e, f, g, h, a, i + 7)
-    }
-    state[0] += a;
-    state[1] += b;
-    state[2] += c;
-    state[3] += d;
-    state[4] += e;
-    state[5] += f;
-    state[6] += g;
-    state[7] += h;
-  }
-}
-
-#undef SHA256_ROUND
 
 #ifdef VEXL_SHA_EXTENSIONS
 // Four rounds per group g (0..15); w[] rotates through the message schedule.
@@ -148,57 +73,18 @@ __attribute__((target("sha,sse4.1,ssse3"))) void compress256_extensions(std::uin
 
 void compress256(std::uint32_t state[8], const unsigned char* p, std::size_t blocks) {
 #ifdef VEXL_SHA_EXTENSIONS
-  if (cpu_has_sha_extensions()) {
+  if (best_sha_path() == sha_path::extensions) {
     compress256_extensions(state, p, blocks);
     return;
   }
 #endif
-  compress256_portable(state, p, blocks);
+  sha256_portable(state, p, blocks);
 }
 
-// One round with the eight working words named in their current roles.
-#define SHA512_ROUND(a, b, c, d, e, f, g, h, i)                                                 \
-  {                                                                                              \
-    const std::uint64_t t1 =                                                                     \
-        h + (rotr64(e, 14) ^ rotr64(e, 18) ^ rotr64(e, 41)) + (g ^ (e & (f ^ g))) + k512[i] + w[i]; \
-    const std::uint64_t t2 = (rotr64(a, 28) ^ rotr64(a, 34) ^ rotr64(a, 39)) + ((a & b) | (c & (a | b))); \
-    d += t1;                                                                                     \
-    h = t1 + t2;                                                                                 \
-  }
-
+// No SHA instructions serve SHA-512.
 void compress512(std::uint64_t state[8], const unsigned char* p, std::size_t blocks) {
-  for (; blocks > 0; --blocks, p += 128) {
-    std::uint64_t w[80];
-    for (int i = 0; i < 16; ++i) w[i] = load_be64(p + 8 * i);
-    for (int i = 16; i < 80; ++i) {
-      const std::uint64_t s0 = rotr64(w[i - 15], 1) ^ rotr64(w[i - 15], 8) ^ (w[i - 15] >> 7);
-      const std::uint64_t s1 = rotr64(w[i - 2], 19) ^ rotr64(w[i - 2], 61) ^ (w[i - 2] >> 6);
-      w[i] = w[i - 16] + s0 + w[i - 7] + s1;
-    }
-    std::uint64_t a = state[0], b = state[1], c = state[2], d = state[3];
-    std::uint64_t e = state[4], f = state[5], g = state[6], h = state[7];
-    for (int i = 0; i < 80; i += 8) {
-      SHA512_ROUND(a, b, c, d, e, f, g, h, i)
-      SHA512_ROUND(h, a, b, c, d, e, f, g, i + 1)
-      SHA512_ROUND(g, h, a, b, c, d, e, f, i + 2)
-      SHA512_ROUND(f, g, h, a, b, c, d, e, i + 3)
-      SHA512_ROUND(e, f, g, h, a, b, c, d, i + 4)
-      SHA512_ROUND(d, e, f, g, h, a, b, c, i + 5)
-      SHA512_ROUND(c, d, e, f, g, h, a, b, i + 6)
-      SHA512_ROUND(b, c, d, e, f, g, h, a, i + 7)
-    }
-    state[0] += a;
-    state[1] += b;
-    state[2] += c;
-    state[3] += d;
-    state[4] += e;
-    state[5] += f;
-    state[6] += g;
-    state[7] += h;
-  }
+  sha512_portable(state, p, blocks);
 }
-
-#undef SHA512_ROUND
 
 }  // namespace
 

@@ -1,118 +1,180 @@
-// Each digest over 8 MB, beside OpenSSL's implementation of the same
-// algorithm and zlib's CRC-32, in one run.
+// Each digest beside OpenSSL's implementation of the same algorithm (and our
+// CRC-32 beside zlib's), on random data and on the shared homebrew images, in
+// one run. OpenSSL reads its processor capabilities once, when it loads, so
+// the program runs itself a second time with OPENSSL_ia32cap masking the SHA
+// instructions; that second run sets SHA-1 and SHA-256 without them (ours
+// capped to the portable code, in its AVX2 and baseline builds) beside
+// OpenSSL without them.
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
 #include <openssl/provider.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <zlib.h>
 
-#include <random>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
 #include <vector>
 
+#include "vexl/digest/bench/bench_support.h"
 #include "vexl/digest/crc32.h"
 #include "vexl/digest/digest_cpu.h"
 #include "vexl/digest/digest_table.h"
 #include "vexl/digest/md5.h"
 
+extern char** environ;
+
 namespace {
 
-constexpr std::size_t bench_size = 8u << 20;
+using digest_detail::sha_path;
+using data_set = const std::vector<unsigned char>& (*)();
 
-const std::vector<unsigned char>& data() {
-  static const std::vector<unsigned char> buffer = [] {
-    std::vector<unsigned char> b(bench_size);
-    std::mt19937 gen(1);
-    for (auto& x : b) x = static_cast<unsigned char>(gen());
-    return b;
-  }();
-  return buffer;
+constexpr const char* openssl_mask = "OPENSSL_ia32cap";
+constexpr const char* without_sha = ":~0x20000000";
+
+template <typename Run>
+void register_case(const std::string& name, data_set data, Run run) {
+  benchmark::RegisterBenchmark(name.c_str(),
+                               [data, run](benchmark::State& state) {
+                                 const auto& bytes = data();
+                                 for (auto _ : state) run(bytes.data(), bytes.size());
+                                 state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                                                         static_cast<std::int64_t>(bytes.size()));
+                               })
+      ->Unit(benchmark::kMillisecond);
 }
 
-void finish(benchmark::State& state) {
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(bench_size));
-}
-
-void ours_md5(benchmark::State& state) {
-  std::uint64_t words[2];
-  for (auto _ : state) {
-    md5_digest(data().data(), bench_size, words);
-    benchmark::DoNotOptimize(words);
-  }
-  finish(state);
-}
-BENCHMARK(ours_md5)->Unit(benchmark::kMillisecond);
-
-void ours_row(benchmark::State& state) {
-  const auto row = static_cast<unsigned>(state.range(0));
-  unsigned char out[64];
-  for (auto _ : state) {
-    digest_table[row].one_shot(out, data().data(), bench_size);
+// Ours by digest table row, run with the SHA code capped at `path`.
+void register_ours(const std::string& name, data_set data, unsigned row, sha_path path) {
+  register_case(name, data, [row, path](const unsigned char* p, std::size_t n) {
+    digest_detail::cap_sha_path(path);
+    unsigned char out[64];
+    digest_table[row].one_shot(out, p, static_cast<std::uint32_t>(n));
     benchmark::DoNotOptimize(out);
-  }
-  finish(state);
+    digest_detail::cap_sha_path(sha_path::extensions);
+  });
 }
-// Rows: 0 SHA-1, 1 SHA-256, 2 SHA-512, 3 RIPEMD-160, 4 Tiger, 5 Whirlpool.
-BENCHMARK(ours_row)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
 
-// SHA-1 and SHA-256 without the processor's SHA instructions, as on a
-// machine that lacks them.
-void ours_portable_row(benchmark::State& state) {
-  digest_detail::allow_sha_extensions(false);
-  ours_row(state);
-  digest_detail::allow_sha_extensions(true);
-}
-BENCHMARK(ours_portable_row)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
-
-void openssl_digest(benchmark::State& state, const EVP_MD* md) {
-  unsigned char out[EVP_MAX_MD_SIZE];
-  unsigned length = 0;
+// OpenSSL's by name (Whirlpool lives in the legacy provider, loaded in main).
+void register_openssl(const std::string& name, data_set data, const char* algorithm) {
+  EVP_MD* md = EVP_MD_fetch(nullptr, algorithm, nullptr);
   if (md == nullptr) {
-    state.SkipWithError("not in this OpenSSL");
+    std::fprintf(stderr, "note: %s is not in this OpenSSL\n", algorithm);
     return;
   }
-  if (EVP_Digest(data().data(), 1, out, &length, md, nullptr) != 1) {
-    state.SkipWithError("OpenSSL refused the digest");
-    return;
-  }
-  for (auto _ : state) {
-    EVP_Digest(data().data(), bench_size, out, &length, md, nullptr);
+  register_case(name, data, [md](const unsigned char* p, std::size_t n) {
+    unsigned char out[EVP_MAX_MD_SIZE];
+    unsigned length = 0;
+    EVP_Digest(p, n, out, &length, md, nullptr);
     benchmark::DoNotOptimize(out);
+  });
+}
+
+const char* path_name(sha_path path) {
+  switch (path) {
+    case sha_path::extensions: return "SHA instructions";
+    case sha_path::avx2: return "portable, AVX2 build";
+    default: return "portable, baseline build";
   }
-  finish(state);
-}
-// Whirlpool lives in OpenSSL's legacy provider; fetched by name once the
-// providers are loaded in main.
-void openssl_by_name(benchmark::State& state, const char* name) {
-  EVP_MD* md = EVP_MD_fetch(nullptr, name, nullptr);
-  openssl_digest(state, md);
-  EVP_MD_free(md);
 }
 
-BENCHMARK_CAPTURE(openssl_digest, md5, EVP_md5())->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(openssl_digest, sha1, EVP_sha1())->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(openssl_digest, sha256, EVP_sha256())->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(openssl_digest, sha512, EVP_sha512())->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(openssl_by_name, ripemd160, "RIPEMD160")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(openssl_by_name, whirlpool, "WHIRLPOOL")->Unit(benchmark::kMillisecond);
+struct digest_case {
+  const char* label;
+  int row;  // -1: MD5
+  const char* openssl;
+};
 
-void ours_crc32(benchmark::State& state) {
-  for (auto _ : state) benchmark::DoNotOptimize(crc32_of(data().data(), bench_size, 0xFFFFFFFFu));
-  finish(state);
+void register_hardware_run(const std::string& set, data_set data, std::vector<digest_bench::ratio_pair>& pairs) {
+  const std::vector<digest_case> cases = {
+      {"MD5", -1, "MD5"},         {"SHA-1", digest_sha1, "SHA1"},           {"SHA-256", digest_sha256, "SHA256"},
+      {"SHA-512", digest_sha512, "SHA512"}, {"RIPEMD-160", digest_ripemd160, "RIPEMD160"},
+      {"Tiger", digest_tiger, nullptr},     {"Whirlpool", digest_whirlpool, "WHIRLPOOL"},
+  };
+  const sha_path best = digest_detail::best_sha_path();
+  for (const auto& c : cases) {
+    const std::string base = std::string(c.label) + "/" + set + "/";
+    if (c.row < 0)
+      register_case(base + "ours", data, [](const unsigned char* p, std::size_t n) {
+        std::uint64_t words[2];
+        md5_digest(p, static_cast<std::uint32_t>(n), words);
+        benchmark::DoNotOptimize(words);
+      });
+    else
+      register_ours(base + "ours", data, static_cast<unsigned>(c.row), sha_path::extensions);
+    if (c.openssl == nullptr) continue;
+    register_openssl(base + "openssl", data, c.openssl);
+    std::string label = std::string(c.label) + ", " + set;
+    if (c.row == digest_sha1 || c.row == digest_sha256) label += std::string(" (") + path_name(best) + ")";
+    pairs.push_back({label, base + "ours", base + "openssl"});
+  }
+  const std::string base = "CRC-32/" + set + "/";
+  register_case(base + "ours", data, [](const unsigned char* p, std::size_t n) {
+    benchmark::DoNotOptimize(crc32_of(p, static_cast<std::uint32_t>(n), 0xFFFFFFFFu));
+  });
+  register_case(base + "zlib", data, [](const unsigned char* p, std::size_t n) {
+    benchmark::DoNotOptimize(crc32(0L, p, static_cast<uInt>(n)));
+  });
+  pairs.push_back({"CRC-32 against zlib, " + set, base + "ours", base + "zlib"});
 }
-BENCHMARK(ours_crc32)->Unit(benchmark::kMillisecond);
 
-void zlib_crc32(benchmark::State& state) {
-  for (auto _ : state) benchmark::DoNotOptimize(crc32(0L, data().data(), static_cast<uInt>(bench_size)));
-  finish(state);
+void register_portable_run(const std::string& set, data_set data, std::vector<digest_bench::ratio_pair>& pairs) {
+  const std::vector<digest_case> cases = {{"SHA-1", digest_sha1, "SHA1"}, {"SHA-256", digest_sha256, "SHA256"}};
+  for (const auto& c : cases) {
+    const std::string base = std::string(c.label) + "/" + set + "/";
+    register_openssl(base + "openssl-without-sha", data, c.openssl);
+    for (sha_path path : {sha_path::avx2, sha_path::plain}) {
+      digest_detail::cap_sha_path(path);
+      const bool runs = digest_detail::best_sha_path() == path;
+      digest_detail::cap_sha_path(sha_path::extensions);
+      if (!runs) continue;  // this processor cannot run that build
+      const std::string ours = base + (path == sha_path::avx2 ? "ours-avx2" : "ours-baseline");
+      register_ours(ours, data, static_cast<unsigned>(c.row), path);
+      pairs.push_back({std::string(c.label) + ", " + set + " (" + path_name(path) + ")", ours,
+                       base + "openssl-without-sha"});
+    }
+  }
 }
-BENCHMARK(zlib_crc32)->Unit(benchmark::kMillisecond);
+
+// Runs this program again with OpenSSL's SHA instructions masked.
+int run_portable_child(char** argv) {
+  std::vector<std::string> env_text;
+  for (char** e = environ; *e != nullptr; ++e) env_text.emplace_back(*e);
+  env_text.push_back(std::string(openssl_mask) + "=" + without_sha);
+  std::vector<char*> env;
+  for (auto& e : env_text) env.push_back(&e[0]);
+  env.push_back(nullptr);
+  std::fflush(stdout);
+  pid_t child = 0;
+  if (posix_spawn(&child, "/proc/self/exe", nullptr, nullptr, argv, env.data()) != 0) {
+    std::fprintf(stderr, "could not run the portable-path half: %s\n", std::strerror(errno));
+    return 1;
+  }
+  int status = 0;
+  if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return 1;
+  return WEXITSTATUS(status);
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
   OSSL_PROVIDER_load(nullptr, "default");
   OSSL_PROVIDER_load(nullptr, "legacy");
+  std::vector<char*> original_args(argv, argv + argc);
+  original_args.push_back(nullptr);
   benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
+
+  const char* mask = std::getenv(openssl_mask);
+  const bool portable_run = mask != nullptr && std::strcmp(mask, without_sha) == 0;
+  std::vector<digest_bench::ratio_pair> pairs;
+  auto random8 = [] () -> const std::vector<unsigned char>& { return digest_bench::synthetic_data(8u << 20); };
+  auto register_run = portable_run ? register_portable_run : register_hardware_run;
+  register_run("random-8M", random8, pairs);
+  if (!digest_bench::rom_data().empty()) register_run("roms-4M", digest_bench::rom_data, pairs);
+  if (portable_run) std::printf("\n== SHA-1 and SHA-256 without SHA instructions (%s=%s)\n", openssl_mask, without_sha);
+  digest_bench::run_with_ratios(pairs);
   benchmark::Shutdown();
-  return 0;
+  return portable_run || mask != nullptr ? 0 : run_portable_child(original_args.data());
 }

@@ -64,11 +64,25 @@ void check_path(std::uint32_t (*run)(const unsigned char*, std::size_t, std::uin
   EXPECT_EQ(~run(data.data() + 333, 5000, ~head, nullptr), zlib_crc(data.data(), 5333));
 }
 
-TEST(Crc32Paths, TablePathMatchesZlib) { check_path(crc32_paths::table_register); }
+// All-ones bytes push the byte sum's partial lanes to their largest values.
+void check_sum_of_ones(std::uint32_t (*run)(const unsigned char*, std::size_t, std::uint32_t, std::uint32_t*)) {
+  const std::vector<unsigned char> ones(70000, 0xFF);
+  for (std::size_t n : {2047u, 2048u, 4096u, 8200u, 65536u, 70000u}) {
+    std::uint32_t sum = 0;
+    EXPECT_EQ(~run(ones.data(), n, 0xFFFFFFFFu, &sum), zlib_crc(ones.data(), n)) << "length " << n;
+    EXPECT_EQ(sum, 0xFFu * n) << "length " << n;
+  }
+}
+
+TEST(Crc32Paths, TablePathMatchesZlib) {
+  check_path(crc32_paths::table_register);
+  check_sum_of_ones(crc32_paths::table_register);
+}
 
 TEST(Crc32Paths, FoldingPathMatchesZlib) {
   if (!crc32_paths::folding_available()) GTEST_SKIP() << "processor has no carry-less multiply";
   check_path(crc32_paths::folding_register);
+  check_sum_of_ones(crc32_paths::folding_register);
 }
 
 TEST(Crc32, LargeBufferMatchesZlib) {

@@ -1,4 +1,5 @@
-// Every digest of random buffers, from empty to 8 MB, against the rhash tool.
+// Every digest of random buffers, from empty to 8 MB, against the rhash tool;
+// SHA-1, SHA-256 and SHA-512 by each path this processor can run.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "tests/support/temp_dir.h"
+#include "vexl/digest/digest_cpu.h"
 #include "vexl/digest/digest_table.h"
 #include "vexl/digest/md5.h"
 
@@ -54,6 +56,7 @@ TEST(DigestAgainstRhash, RandomBuffersOfEdgeAndLargeLengths) {
   std::istringstream lines(listing);
   std::string name;
   std::size_t checked = 0;
+  std::map<std::string, std::size_t> runs;
   while (lines >> name) {
     std::string md5, ripemd, sha1, sha256, sha512, tiger, whirlpool;
     lines >> md5 >> ripemd >> sha1 >> sha256 >> sha512 >> tiger >> whirlpool;
@@ -67,14 +70,27 @@ TEST(DigestAgainstRhash, RandomBuffersOfEdgeAndLargeLengths) {
                   static_cast<unsigned long long>(words[1]));
     EXPECT_EQ(md5_text, upper(md5)) << name;
     EXPECT_EQ(digest_hex(data.data(), n, digest_ripemd160), upper(ripemd)) << name;
-    EXPECT_EQ(digest_hex(data.data(), n, digest_sha1), upper(sha1)) << name;
-    EXPECT_EQ(digest_hex(data.data(), n, digest_sha256), upper(sha256)) << name;
-    EXPECT_EQ(digest_hex(data.data(), n, digest_sha512), upper(sha512)) << name;
+    using digest_detail::sha_path;
+    for (sha_path path : {sha_path::extensions, sha_path::avx2, sha_path::plain}) {
+      digest_detail::cap_sha_path(path);
+      if (digest_detail::best_sha_path() != path) continue;  // not on this processor
+      const char* path_name = path == sha_path::extensions ? "SHA instructions"
+                              : path == sha_path::avx2     ? "AVX2 build"
+                                                           : "baseline build";
+      ++runs[path_name];
+      EXPECT_EQ(digest_hex(data.data(), n, digest_sha1), upper(sha1)) << name << ", " << path_name;
+      EXPECT_EQ(digest_hex(data.data(), n, digest_sha256), upper(sha256)) << name << ", " << path_name;
+      EXPECT_EQ(digest_hex(data.data(), n, digest_sha512), upper(sha512)) << name << ", " << path_name;
+    }
+    digest_detail::cap_sha_path(sha_path::extensions);
     EXPECT_EQ(digest_hex(data.data(), n, digest_tiger), upper(tiger)) << name;
     EXPECT_EQ(digest_hex(data.data(), n, digest_whirlpool), upper(whirlpool)) << name;
     ++checked;
   }
   EXPECT_EQ(checked, lengths.size());
+  // The baseline build runs everywhere; the others where the processor has them.
+  EXPECT_EQ(runs["baseline build"], lengths.size());
+  for (const auto& run : runs) std::printf("SHA path checked: %s\n", run.first.c_str());
 }
 
 }  // namespace

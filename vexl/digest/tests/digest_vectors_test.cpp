@@ -61,11 +61,15 @@ void check_published_values();
 
 TEST(DigestVectors, PublishedValues) { check_published_values(); }
 
-// The same values from the portable code, whatever this processor offers.
-TEST(DigestVectors, PublishedValuesWithoutShaExtensions) {
-  digest_detail::allow_sha_extensions(false);
-  check_published_values();
-  digest_detail::allow_sha_extensions(true);
+// The same values from each slower path the SHA code has, whatever this
+// processor offers (a path it cannot run falls back to the next one down).
+TEST(DigestVectors, PublishedValuesOnEachShaPath) {
+  for (auto path : {digest_detail::sha_path::avx2, digest_detail::sha_path::plain}) {
+    SCOPED_TRACE(path == digest_detail::sha_path::avx2 ? "AVX2 build" : "baseline build");
+    digest_detail::cap_sha_path(path);
+    check_published_values();
+  }
+  digest_detail::cap_sha_path(digest_detail::sha_path::extensions);
 }
 
 void check_published_values() {
