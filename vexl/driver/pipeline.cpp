@@ -174,7 +174,7 @@ bool rename_zip_member(std::string& path, bool image_changed, container_type loa
   // The member's saves lie beside the archive, where it was found.
   const std::string folder = path.substr(0, path.rfind('/') + 1);
   if (!image_changed && member == base_name(old_member.c_str())) {
-    if (rename_hook != nullptr) rename_hook(path.c_str(), 12, nullptr);
+    if (rename_hook != nullptr) rename_hook(path.c_str(), format_zip, nullptr);
     return true;
   }
   current_rom.inner_name = member;
@@ -182,10 +182,10 @@ bool rename_zip_member(std::string& path, bool image_changed, container_type loa
     rewrite_zip_file(current_rom, loaded_member);
     remember_file(path);
     if (options.save_renames) write_saveren_line(folder + base_name(old_member.c_str()), folder + member);
-    if (rename_hook != nullptr) rename_hook(path.c_str(), 12, nullptr);
+    if (rename_hook != nullptr) rename_hook(path.c_str(), format_zip, nullptr);
     return true;
   }
-  if (!write_back(path, 12, loaded_type, loaded_member, rename_hook != nullptr)) return false;
+  if (!write_back(path, format_zip, loaded_type, loaded_member, rename_hook != nullptr)) return false;
   if (options.save_renames) write_saveren_line(folder + base_name(old_member.c_str()), folder + member);
   return true;
 }
