@@ -22,6 +22,7 @@
 #include "vexl/digest/digest_table.h"
 #include "vexl/digest/hex_text.h"
 #include "vexl/digest/md5.h"
+#include "vexl/driver/format_extension.h"
 #include "vexl/driver/global_state.h"
 #include "vexl/driver/sort_keys.h"
 #include "vexl/files/load_buffer.h"
@@ -189,7 +190,7 @@ bool add_copier_header(rom_file& file, const image_facts& f, const rom_db_entry&
     }
     std::memmove(data + copier_header_size, data, f.image_size);
     std::memset(data, 0, copier_header_size);
-    rom_format_code = 1;
+    rom_format_code = format_smc;
     file.size = f.image_size + copier_header_size;
     image = data + copier_header_size;
     inserted = true;
@@ -271,7 +272,7 @@ analysis_result analyze(rom_file& file, bool after_repair) {
     name_modified = modify_internal_name(file, f.image, f.image_size, f.header_offset, f.chip);
 
   if (options.remove_header && f.header_size > 0) {
-    rom_format_code = 5;
+    rom_format_code = format_sfc;
     std::memmove(f.data, f.image, f.image_size);
     file.size = f.image_size;
     return analysis_write_back;

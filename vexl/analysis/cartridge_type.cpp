@@ -5,6 +5,7 @@
 #include "vexl/analysis/analysis_results.h"
 #include "vexl/analysis/image_bytes.h"
 #include "vexl/analysis/internal_header.h"
+#include "vexl/driver/format_extension.h"
 
 namespace {
 
@@ -49,14 +50,14 @@ const char* decide(const unsigned char* image, std::uint32_t size, std::uint32_t
   if ((licensee == internal_header::extended_licensee || licensee == 0xFF) && (m == 0 || (m & 0x83) == 0x80) && mbits <= 8) {
     const std::uint8_t rom_size = image_byte(image, size, h + internal_header::rom_size);
     if (t == 0 && rom_size == 0) {
-      rom_format_code = 8;
+      rom_format_code = format_bs;
       return "BS Add-on cart";
     }
     if (t == 0xFF && rom_size == 0xFF) return "BS";
     if ((t & 0x0F) == 0 && t / 16 <= 12) return "BS";
   }
   if (size >= 14 && std::memcmp(image, "BANDAI SFC-ADX", 14) == 0) {
-    rom_format_code = 7;
+    rom_format_code = format_st;
     return "Sufami Turbo";
   }
   return t == 2 ? "Normal + Batt" : "Normal";
