@@ -3,6 +3,7 @@
 #include <array>
 #include <cstring>
 
+#include "vexl/digest/byte_order.h"
 #include "vexl/digest/crc32_paths.h"
 #include "vexl/driver/global_state.h"
 
@@ -30,11 +31,6 @@ constexpr crc_tables make_tables() {
 }
 
 constexpr crc_tables tables = make_tables();
-
-inline std::uint32_t load_le32(const unsigned char* p) {
-  return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
-         std::uint32_t(p[3]) << 24;
-}
 
 inline std::uint32_t step(std::uint32_t reg, unsigned char b) {
   return (reg >> 8) ^ tables.t[0][(reg ^ b) & 0xFF];
