@@ -145,7 +145,7 @@ std::uint32_t overdump_step(const unsigned char* image, std::uint32_t& image_siz
 
   std::uint32_t excess = detect_overdump(image, image_size, header_offset);
   if (excess == 0) return 0;
-  if (options.safe_trim && db_find_crc(crc32_of(image, image_size - excess, 0xFFFFFFFFu)) == 0) excess = 0;
+  if (options.safe_trim && db_find_crc(crc32_of(image, image_size - excess)) == 0) excess = 0;
   if (options.trim) image_size -= excess;
   report_overdump(excess);
   return excess;

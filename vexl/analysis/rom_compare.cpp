@@ -107,8 +107,8 @@ void write_fix_code(std::ostream& out, const loaded_file& bad, const loaded_file
   out << "  //outputting code to convert bad ROM " << bad.inner_name << " to good ROM " << good.inner_name << '\n';
   const compare_image& b = bad.image;
   const compare_image& g = good.image;
-  const std::uint32_t bad_crc = crc32_of(b.bytes, b.size, 0xFFFFFFFFu);
-  const std::uint32_t good_crc = crc32_of(g.bytes, g.size, 0xFFFFFFFFu);
+  const std::uint32_t bad_crc = crc32_of(b.bytes, b.size);
+  const std::uint32_t good_crc = crc32_of(g.bytes, g.size);
 
   bool case_written = false;
   auto open_case = [&] {
