@@ -99,8 +99,7 @@ rom_file read_gzip_file(const std::string& path) {
   gzip_header_info info;
   if (!file.valid() || !read_open_gzip_header(file.get(), path, info)) throw file_errors::cannot_open;
   // The trailer's size lets an oversized file be refused before any work.
-  int r = image_size_refusal(info.isize);
-  if (r != 0) throw static_cast<file_errors>(r);
+  refuse_image_size(info.isize);
 
   // zlib reads the very descriptor whose file was checked, and closes it.
   if (::lseek(file.get(), 0, SEEK_SET) != 0) throw file_errors::extraction_failed;
@@ -132,10 +131,8 @@ rom_file read_gzip_file(const std::string& path) {
   if (gzdirect(gz.f)) throw file_errors::extraction_failed;  // not gzip data at all
   if (!gz.close()) throw file_errors::extraction_failed;
 
-  if (too_large || total != info.isize) {
-    r = image_size_refusal(too_large ? std::uint64_t{load_buffer.capacity} + 1 : total);
-    if (r != 0) throw static_cast<file_errors>(r);
-  }
+  if (too_large || total != info.isize)
+    refuse_image_size(too_large ? std::uint64_t{load_buffer.capacity} + 1 : total);
 
   rom_file rom;
   rom.file_name = path;

@@ -83,7 +83,8 @@ bool choose_member(unzFile z, chosen_member& chosen) {
     // minizip leaves a name that fills the buffer unterminated.
     std::size_t name_length = info.size_filename < name_room ? info.size_filename : name_room - 1;
     std::uint64_t size = info.uncompressed_size;
-    if (size > chosen.size && image_size_refusal(size) == 0 && unzGetFilePos64(z, &chosen.pos) == UNZ_OK) {
+    if (size > chosen.size && image_size_refusal(size) == file_errors::none &&
+        unzGetFilePos64(z, &chosen.pos) == UNZ_OK) {
       chosen.size = size;
       chosen.name.assign(name, strnlen(name, name_length));
     }
