@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <strings.h>
 
+#include "vexl/digest/byte_order.h"
 #include "vexl/files/file_errors.h"
 #include "vexl/files/load_buffer.h"
 #include "vexl/files/posix_io.h"
@@ -81,7 +82,7 @@ bool read_open_gzip_header(int fd, const std::string& path, gzip_header_info& in
 
   unsigned char tail[4];
   if (std::fseek(f, -4, SEEK_END) == 0 && std::fread(tail, 1, 4, f) == 4)
-    info.isize = tail[0] | (tail[1] << 8) | (tail[2] << 16) | (static_cast<std::uint32_t>(tail[3]) << 24);
+    info.isize = load_le32(tail);
   else
     info.isize = 0xFFFFFFFFu;
   return true;

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <new>
 
+#include "vexl/digest/byte_order.h"
 #include "vexl/files/posix_io.h"
 #include "vexl/files/rar_state.h"
 
@@ -27,13 +28,6 @@ constexpr std::uint32_t first_output_reserve = 0x10000;
 
 const unsigned char rar_marker[7] = {0x52, 0x61, 0x72, 0x21, 0x1A, 0x07, 0x00};
 const unsigned char plaxor_marker[7] = {'P', 'l', 'a', 'x', 'o', 'r', '!'};
-
-std::uint16_t le16(const unsigned char* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
-
-std::uint32_t le32(const unsigned char* p) {
-  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
 
 std::int64_t position() { return static_cast<std::int64_t>(ftello(rar_state.archive_file)); }
 
@@ -56,26 +50,26 @@ std::size_t rar_read_header(unsigned char* buf, std::size_t wanted) {
 }
 
 void decode_main_header(const unsigned char* b, rar_main_header& h) {
-  h.crc = le16(b);
+  h.crc = load_le16(b);
   h.type = b[2];
-  h.flags = le16(b + 3);
-  h.header_size = le16(b + 5);
+  h.flags = load_le16(b + 3);
+  h.header_size = load_le16(b + 5);
 }
 
 void decode_file_header(const unsigned char* b, rar_file_header& h) {
-  h.crc = le16(b);
+  h.crc = load_le16(b);
   h.type = b[2];
-  h.flags = le16(b + 3);
-  h.header_size = le16(b + 5);
-  h.pack_size = le32(b + 7);
-  h.unp_size = le32(b + 11);
+  h.flags = load_le16(b + 3);
+  h.header_size = load_le16(b + 5);
+  h.pack_size = load_le32(b + 7);
+  h.unp_size = load_le32(b + 11);
   h.host_os = b[15];
-  h.file_crc = le32(b + 16);
-  h.file_time = le32(b + 20);
+  h.file_crc = load_le32(b + 16);
+  h.file_time = load_le32(b + 20);
   h.unp_ver = b[24];
   h.method = b[25];
-  h.name_size = le16(b + 26);
-  h.attributes = le32(b + 28);
+  h.name_size = load_le16(b + 26);
+  h.attributes = load_le32(b + 28);
 }
 
 // Opens the archive and reads its marker and main header; the position is
