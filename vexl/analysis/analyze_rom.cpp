@@ -29,8 +29,6 @@
 
 namespace {
 
-constexpr std::uint32_t csv_info_mode = 5;
-
 bool is(const char* text, const char* wanted) { return std::strcmp(text, wanted) == 0; }
 
 // Room behind file.data that the image may grow into.
@@ -209,7 +207,7 @@ bool add_copier_header(rom_file& file, const image_facts& f, const rom_db_entry&
 
 analysis_result analyze(rom_file& file, bool after_repair) {
   // The CSV header row, once per run, before the first entry.
-  if (options.info_mode == csv_info_mode && csv_header_pending) {
+  if (options.info_mode == info_csv && csv_header_pending) {
     print_csv_header();
     csv_header_pending = false;
   }

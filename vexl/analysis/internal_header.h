@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "vexl/files/file_errors.h"
+
 constexpr std::uint32_t lorom_header = 0x7FC0;
 constexpr std::uint32_t hirom_header = 0xFFC0;
 constexpr std::uint32_t exhirom_header = 0x40FFC0;
@@ -29,8 +31,9 @@ constexpr std::uint8_t extended_licensee = 0x33;
 
 }  // namespace internal_header
 
-// 0 when a file of this size can be a ROM image, else 2 (a refused size).
-int rom_size_plausible(std::uint32_t size);
+// file_errors::none when a file of this size can be a ROM image, else
+// implausible_size. Installed as the loaders' size check.
+file_errors rom_size_plausible(std::uint32_t size);
 
 // Picks the header offset, re-ordering an interleaved image in place and
 // setting interleave_kind. For a LoROM image stored as HiROM (kind 8) that

@@ -73,12 +73,10 @@ rom_file read_rar_member(const std::string& path) {
 
   unsigned char* data = nullptr;
   std::uint32_t size = 0;
-  const bool extracted = rar_extract_member_to_memory(&data, &size, chosen.index, path.c_str()) == 1;
+  const rar_result result = rar_extract_member_to_memory(&data, &size, chosen.index, path.c_str());
   std::unique_ptr<unsigned char, malloc_deleter> owned(data);
-  if (!extracted) {
-    if (!rar_unsupported_version) throw file_errors::extraction_failed;
-    return extract_with_unrar(path, chosen);
-  }
+  if (result == rar_result::unsupported_version) return extract_with_unrar(path, chosen);
+  if (result != rar_result::extracted) throw file_errors::extraction_failed;
   // The member extracted is the one whose header size the size check
   // accepted; it delivers at most that many bytes.
   if (data == nullptr || size == 0 || size > load_buffer.capacity) throw file_errors::extraction_failed;

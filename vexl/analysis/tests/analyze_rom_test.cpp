@@ -145,7 +145,7 @@ TEST_F(Road, ErrorRowsShortenWithFixOrFindover) {
 }
 
 TEST_F(Road, CsvEntryUsesSlotZeroAndLeavesTheBlockCellsEmpty) {
-  options.info_mode = 5;
+  options.info_mode = info_csv;
   outcome o = road_.run(plain_image());
   EXPECT_EQ(o.report.find("Error"), std::string::npos);
   EXPECT_EQ(o.report.find("wasn't found"), std::string::npos);
