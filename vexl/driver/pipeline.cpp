@@ -14,6 +14,7 @@
 #include "vexl/driver/rom_names.h"
 #include "vexl/driver/save_rename.h"
 #include "vexl/driver/skipped_names.h"
+#include "vexl/driver/sort_keys.h"
 #include "vexl/driver/sort_tree.h"
 #include "vexl/files/archive_members.h"
 #include "vexl/files/file_actions.h"
@@ -30,25 +31,27 @@ rom_file current_rom;
 namespace {
 
 void report_file_error(file_errors error, const std::string& path) {
-  switch (static_cast<int>(error)) {
-    case 1:
+  switch (error) {
+    case file_errors::cannot_open:
       *message_stream << "Error opening " << path << std::endl;
       break;
-    case 2:
-    case 3:
+    case file_errors::implausible_size:
+    case file_errors::exceeds_buffer:
       *message_stream << path << " does not appear to be a ROM" << std::endl;
       break;
-    case 4:
+    case file_errors::no_valid_member:
       *message_stream << "No valid files found in " << path << std::endl;
       break;
-    case 5:
+    case file_errors::extraction_failed:
       *message_stream << "Error in " << path << std::endl;
       break;
-    case 6:
+    case file_errors::write_failed:
       *message_stream << "Error in updating " << path << std::endl;
       break;
-    default:
-      break;  // the file actions' own codes carry no message here
+    case file_errors::none:
+    case file_errors::copy_target_failed:
+    case file_errors::source_not_removed:
+      break;  // none is never thrown; the file actions' own codes carry no message here
   }
 }
 
@@ -174,7 +177,7 @@ bool rename_zip_member(std::string& path, bool image_changed, container_type loa
   // The member's saves lie beside the archive, where it was found.
   const std::string folder = path.substr(0, path.rfind('/') + 1);
   if (!image_changed && member == base_name(old_member.c_str())) {
-    if (rename_hook != nullptr) rename_hook(path.c_str(), 12, nullptr);
+    if (rename_hook != nullptr) rename_hook(path.c_str(), format_zip, nullptr);
     return true;
   }
   current_rom.inner_name = member;
@@ -182,10 +185,10 @@ bool rename_zip_member(std::string& path, bool image_changed, container_type loa
     rewrite_zip_file(current_rom, loaded_member);
     remember_file(path);
     if (options.save_renames) write_saveren_line(folder + base_name(old_member.c_str()), folder + member);
-    if (rename_hook != nullptr) rename_hook(path.c_str(), 12, nullptr);
+    if (rename_hook != nullptr) rename_hook(path.c_str(), format_zip, nullptr);
     return true;
   }
-  if (!write_back(path, 12, loaded_type, loaded_member, rename_hook != nullptr)) return false;
+  if (!write_back(path, format_zip, loaded_type, loaded_member, rename_hook != nullptr)) return false;
   if (options.save_renames) write_saveren_line(folder + base_name(old_member.c_str()), folder + member);
   return true;
 }
@@ -245,7 +248,7 @@ file_outcome process_file(const std::string& original_path, bool through_link) {
 
     const std::uint8_t code = container_format_code(static_cast<std::uint32_t>(current_rom.type), rom_format_code);
 
-    if (options.sort_flags & 0x4) sort_key_values.size = current_rom.size;
+    if (options.sort_flags & sort_by_size) sort_key_values.size = current_rom.size;
 
     // What the file holds when it is not written: its name must say that.
     const std::uint8_t code_on_disk = container_format_code(static_cast<std::uint32_t>(loaded_type), rom_format_code);

@@ -73,14 +73,14 @@ void read_all() {
   for (const auto& m : members) {
     unsigned char* data = nullptr;
     std::uint32_t size = 0;
-    std::int32_t r = rar_extract_to_memory(&data, &size, m.first.c_str(), path.c_str());
-    if (r == 1) {
-      if (data == nullptr || size > m.second || rar_unsupported_version) __builtin_trap();
+    const rar_result r = rar_extract_to_memory(&data, &size, m.first.c_str(), path.c_str());
+    if (r == rar_result::extracted) {
+      if (data == nullptr || size > m.second) __builtin_trap();
       // Touch every delivered byte so the sanitizer sees any overrun.
       volatile unsigned sum = 0;
       for (std::uint32_t i = 0; i < size; ++i) sum = sum + data[i];
       std::free(data);
-    } else if (r != 0 || data != nullptr || size != 0) {
+    } else if (data != nullptr || size != 0) {
       __builtin_trap();
     }
   }
