@@ -3,11 +3,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "vexl/digest/byte_order.h"
+
 namespace patchshift {
 namespace {
-
-std::int32_t read24(const unsigned char* p) { return (p[0] << 16) | (p[1] << 8) | p[2]; }
-std::int32_t read16(const unsigned char* p) { return (p[0] << 8) | p[1]; }
 
 void put24(std::vector<unsigned char>& out, std::int32_t value) {
   out.push_back(static_cast<unsigned char>(value >> 16));
@@ -57,7 +56,7 @@ parse_result parse_patch(ips_patch& patch, std::string& problem) {
       problem = pos == size ? "no \"EOF\" marker" : cut_short(record, size);
       return parse_truncated;
     }
-    const std::int32_t offset = read24(&b[pos]);
+    const std::int32_t offset = static_cast<std::int32_t>(load_be24(&b[pos]));
     if (offset == end_marker) {
       pos += 3;
       break;
@@ -66,7 +65,7 @@ parse_result parse_patch(ips_patch& patch, std::string& problem) {
       problem = cut_short(record, size);
       return parse_truncated;
     }
-    const std::int32_t length = read16(&b[pos + 3]);
+    const std::int32_t length = load_be16(&b[pos + 3]);
     pos += 5;
     if (length != 0) {
       if (size - pos < static_cast<std::size_t>(length)) {
@@ -80,7 +79,7 @@ parse_result parse_patch(ips_patch& patch, std::string& problem) {
         problem = cut_short(record, size);
         return parse_truncated;
       }
-      patch.segments.push_back({offset, read16(&b[pos]), pos + 2, true});
+      patch.segments.push_back({offset, load_be16(&b[pos]), pos + 2, true});
       pos += 3;
     }
   }
@@ -88,7 +87,7 @@ parse_result parse_patch(ips_patch& patch, std::string& problem) {
   // what the patch does, so they are kept; anything else there is dropped.
   if (size - pos == 3) {
     patch.has_truncation = true;
-    patch.truncation_size = read24(&b[pos]);
+    patch.truncation_size = static_cast<std::int32_t>(load_be24(&b[pos]));
   }
   return parse_ok;
 }

@@ -28,7 +28,9 @@ enum class read_outcome { complete, failed, too_large };
 // first, so the buffer never moves while it fills.
 read_outcome read_bounded(int fd, off_t size, std::vector<unsigned char>& data) {
   if (static_cast<std::uint64_t>(size) > largest_patch) return read_outcome::too_large;
-  data.reserve(static_cast<std::size_t>(size) + 1);  // one more to see the end
+  // One more than the size, to see the end; a device has no size, so room
+  // for the whole bound is set aside at once (untouched pages cost nothing).
+  data.reserve(size > 0 ? static_cast<std::size_t>(size) + 1 : largest_patch + 1);
   unsigned char chunk[65536];
   for (;;) {
     const std::size_t want = std::min(sizeof chunk, largest_patch + 1 - data.size());
@@ -43,15 +45,16 @@ read_outcome read_bounded(int fd, off_t size, std::vector<unsigned char>& data) 
   }
 }
 
-// Only a regular file can be a patch. Opening without blocking keeps a
-// FIFO with no writer, or a device, from holding the program up; the flag
-// is cleared again before reading. -1 when the file is none or cannot be
-// opened.
-int open_regular_file(const std::string& path, struct stat& st) {
+// A patch is read from a regular file, or a character device (read up to
+// the bound like any endless input). Opening without blocking keeps a FIFO
+// with no writer from holding the program up; FIFOs, sockets, folders and
+// block devices are refused, and the flag is cleared again before reading.
+// -1 when the file is none of these or cannot be opened.
+int open_patch_file(const std::string& path, struct stat& st) {
   const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return -1;
   const int flags = fcntl(fd, F_GETFL);
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+  if (fstat(fd, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISCHR(st.st_mode)) || flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
     close(fd);
     return -1;
   }
@@ -80,7 +83,7 @@ void write_failed(const std::string& path, int error) {
 
 int read_patch(const std::string& path, ips_patch& patch) {
   struct stat st;
-  const int fd = open_regular_file(path, st);
+  const int fd = open_patch_file(path, st);
   if (fd < 0) {
     std::cerr << "Could not open " << path << std::endl;
     return 1;

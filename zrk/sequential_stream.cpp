@@ -6,7 +6,7 @@
 #include "vexl/digest/crc32.h"
 
 void ISequentialStreamCRC32::add(const void* buffer, std::uint32_t processed) {
-  crc = crc32_of(static_cast<const unsigned char*>(buffer), processed, ~crc);
+  crc = crc32_of(static_cast<const unsigned char*>(buffer), processed, crc);
 }
 
 int ISequentialInStream_Array::read(void* buffer, std::uint32_t size, std::uint32_t& processed) {

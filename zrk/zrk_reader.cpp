@@ -145,7 +145,7 @@ void zrk_reader::decode_block(std::size_t k, std::uint32_t skip, std::uint32_t k
   unsigned char field[4];
   if (!stream->read_at(block_at[k], block.get(), n) || !stream->read_at(block_at[k] + n, field, 4))
     ZRK_REFUSE("block can no longer be read");
-  if (crc32_of(block.get(), n, 0xFFFFFFFF) != get_u32(field)) ZRK_REFUSE("block CRC-32 differs");
+  if (crc32_of(block.get(), n) != get_u32(field)) ZRK_REFUSE("block CRC-32 differs");
   // The whole block is decoded: a stream stopped short may overrun its
   // stop by the rest of a match.
   const std::uint32_t length = block_length(k);
@@ -158,7 +158,7 @@ void zrk_reader::decode_block(std::size_t k, std::uint32_t skip, std::uint32_t k
 void zrk_reader::check_member(std::size_t index, const unsigned char* data) const {
   // An empty member has the CRC-32 0: a size damaged to 0 shows here too.
   const zrk_file_entry& e = files[index];
-  std::uint32_t crc = e.size == 0 ? 0 : crc32_of(data, e.size, 0xFFFFFFFF);
+  std::uint32_t crc = e.size == 0 ? 0 : crc32_of(data, e.size);
   if (crc != e.crc32) ZRK_REFUSE("member CRC-32 differs");
 }
 

@@ -60,7 +60,7 @@ class archive_sink : public ISequentialOutStream {
       failed = true;
       return 1;
     }
-    crc = crc32_of(static_cast<const unsigned char*>(buffer), size, ~crc);
+    crc = crc32_of(static_cast<const unsigned char*>(buffer), size, crc);
     count += size;
     processed = size;
     return 0;
@@ -112,7 +112,7 @@ void zrk_writer::check_open() const {
 void zrk_writer::add_file(const char* name, const unsigned char* data, std::uint32_t size,
                           std::time_t time, const char* comment) {
   check_member(name, data, size);  // before a byte of data is read
-  std::uint32_t crc = size == 0 ? 0 : crc32_of(data, size, 0xFFFFFFFF);
+  std::uint32_t crc = size == 0 ? 0 : crc32_of(data, size);
   add_file_with_crc(name, data, size, time, comment, crc);
 }
 
@@ -182,7 +182,7 @@ void zrk_writer::write_block(const unsigned char* stored, std::uint32_t n) {
   put_u32(field, n);
   stream->write(field, 4);
   stream->write(stored, n);
-  put_u32(field, crc32_of(stored, n, 0xFFFFFFFF));
+  put_u32(field, crc32_of(stored, n));
   stream->write(field, 4);
 }
 

@@ -351,21 +351,26 @@ TEST(Patchshift, PatchTheUserCannotWriteIsLeftByteForByte) {
   }
 }
 
-// Only a regular file is read: a FIFO with no writer, an endless device or
-// a folder is refused at once, and nothing is written. The timeout only
-// ends a run that would otherwise wait for a writer forever.
+// A FIFO with no writer or a folder is refused at once, and
+// nothing is written; an endless device is read only up to the bound. The
+// timeout only ends a run that would otherwise wait for a writer forever.
 TEST(Patchshift, WhatIsNoRegularFileIsRefusedWithoutWaiting) {
   scratch s;
   const std::string fifo = s.tmp.file("fifo.ips");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
   ASSERT_EQ(symlink(fifo.c_str(), s.tmp.file("link.ips").c_str()), 0);
-  for (const std::string& path : {fifo, s.tmp.file("link.ips"), std::string("/dev/zero"), std::string("/dev/null"),
-                                  s.work}) {
+  for (const std::string& path : {fifo, s.tmp.file("link.ips"), s.work}) {
     s.run({"-add", path}, "timeout 10 ");
     EXPECT_EQ(s.status, 0) << path << " (124: still waiting after 10 seconds)";
     EXPECT_EQ(s.out, banner) << path;
     EXPECT_EQ(s.err, "Could not open " + path + "\n") << path;
   }
+  s.run({"-add", "/dev/zero"}, "timeout 10 ");
+  EXPECT_EQ(s.status, 0);
+  EXPECT_EQ(s.err, "Damaged IPS patch (larger than 64 MiB, more than any IPS patch holds), left unchanged: /dev/zero\n");
+  s.run({"-add", "/dev/null"}, "timeout 10 ");
+  EXPECT_EQ(s.status, 0);
+  EXPECT_EQ(s.err, "Not an IPS patch (no \"PATCH\" header), left unchanged: /dev/null\n");
   EXPECT_TRUE(entries(s.work).empty());
   struct stat st;
   ASSERT_EQ(lstat(fifo.c_str(), &st), 0);

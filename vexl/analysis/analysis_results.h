@@ -13,8 +13,8 @@ enum analysis_result : int {
   analysis_handed_over = 2,  // its parts were written by -split; nothing more to do
 };
 
-// Selects a re-saved file's extension: 0 MGD, 1 SMC, 2 SWC, 3 FIG, 4 GD3,
-// 5 SFC, 6 UFO, 7 ST, 8 BS, 9 ZRK, 10 bz2, 11 gz, 12 ZIP.
+// Selects a re-saved file's extension: one of the format_* codes of
+// vexl/driver/format_extension.h.
 extern std::uint8_t rom_format_code;
 
 // The interleaved layout found and repaired (0 none ... 8), named by

@@ -20,13 +20,14 @@
 #include "vexl/analysis/special_cart.h"
 #include "vexl/analysis/vexl_header.h"
 #include "vexl/digest/digest_table.h"
+#include "vexl/digest/hex_text.h"
 #include "vexl/digest/md5.h"
+#include "vexl/driver/format_extension.h"
 #include "vexl/driver/global_state.h"
+#include "vexl/driver/sort_keys.h"
 #include "vexl/files/load_buffer.h"
 
 namespace {
-
-constexpr std::uint32_t csv_info_mode = 5;
 
 bool is(const char* text, const char* wanted) { return std::strcmp(text, wanted) == 0; }
 
@@ -38,10 +39,9 @@ std::uint32_t buffer_capacity(const rom_file& file) {
 
 std::string md5_text(const unsigned char* image, std::uint32_t image_size, std::uint64_t digest[2]) {
   md5_digest(image, image_size, digest);
-  static const char digits[] = "0123456789ABCDEF";
   std::string text;
   for (int word = 0; word < 2; ++word)
-    for (int shift = 60; shift >= 0; shift -= 4) text += digits[(digest[word] >> shift) & 0x0F];
+    for (int shift = 60; shift >= 0; shift -= 4) text += hex_digit(static_cast<unsigned>(digest[word] >> shift));
   return text;
 }
 
@@ -80,13 +80,13 @@ std::string at_most(std::string text, std::size_t length) {
 
 void fill_sort_keys(const char* company, const char* genre1, const char* genre2, const rom_db_entry& record) {
   const std::uint32_t keys = options.sort_flags;
-  if (keys & 0x8)
+  if (keys & sort_by_publisher)
     sort_key_values.publisher = company[0] == '?' ? "Unknown" : at_most(slashes_as_ampersands(company), 63);
-  if (keys & 0x80)
+  if (keys & sort_by_genres)
     sort_key_values.genres = at_most(is(genre2, "None") ? genre1 : std::string(genre1) + ", " + genre2, 95);
-  if (keys & 0x100) sort_key_values.genre1 = genre1;
-  if (keys & 0x200) sort_key_values.genre2 = genre2;
-  if (keys & 0x40)
+  if (keys & sort_by_genre1) sort_key_values.genre1 = genre1;
+  if (keys & sort_by_genre2) sort_key_values.genre2 = genre2;
+  if (keys & sort_by_input)
     sort_key_values.input =
         at_most(slashes_as_ampersands(port_name(record.port1) + ", " + port_name(record.port2)), 95);
 }
@@ -95,7 +95,7 @@ void fill_sort_keys(const char* company, const char* genre1, const char* genre2,
 // input nothing was typed, so the name stays as it is.
 bool modify_internal_name(const rom_file& file, unsigned char* image, std::uint32_t image_size,
                           std::uint32_t header_offset, const char* chip) {
-  const std::uint32_t n = is(chip, "BS Add-on cart") ? 17 : 21;
+  const std::uint32_t n = is(chip, "BS Add-on cart") ? 17 : internal_header::name_length;
   std::cout << "File: " << file.inner_name << "\n"
             << "Old ROM name is: " << internal_name_text(image, image_size, header_offset, chip) << "\n"
             << "Please enter new ROM name (limit " << n << " characters): " << std::flush;
@@ -127,136 +127,161 @@ bool repair(rom_file& file, std::uint32_t header_size, unsigned char* image, std
   return true;
 }
 
+// The image as the analysis finds it: where it lies behind the copier
+// header and what its internal header says.
+struct image_facts {
+  unsigned char* data;  // the file's bytes, copier header first
+  std::uint32_t header_size;
+  const char* header_kind;
+  unsigned char* image;
+  std::uint32_t image_size;
+  std::uint32_t mbit_count;
+  bool block_present;  // the copier header holds a valid own block
+  std::uint32_t header_offset;
+  const char* chip;
+  std::uint32_t crc;
+  std::uint16_t checksum;  // as computed
+  std::uint16_t stored;    // as the internal header has it
+  bool pair_valid;
+};
+
+void write_report(const rom_file& file, const image_facts& f, const char* company, const char* genre1,
+                  const char* genre2, rom_report& report) {
+  report.file_name = file.inner_name.c_str();
+  report.internal_name = internal_name_text(f.image, f.image_size, f.header_offset, f.chip);
+  report.company = company;
+  report.header_kind = f.header_kind;
+  report.header_offset = f.header_offset;
+  report.interleave = interleave_kind;
+  report.sram_kbit = sram_kbit(f.image, f.image_size, f.header_offset, f.chip);
+  report.chip = f.chip;
+  report.rom_size = rom_size_text(f.image_size, f.mbit_count);
+  report.country = country_text(f.image, f.image_size, f.header_offset, f.chip);
+  report.video = video_text(f.image, f.image_size, f.header_offset, f.chip);
+  report.speed = rom_speed_text(f.image, f.image_size, f.header_offset, f.chip);
+  report.revision = image_byte(f.image, f.image_size, f.header_offset + internal_header::revision);
+  report.checksum = checksum_text(f.checksum, f.stored, f.pair_valid);
+  report.game_code = game_code_text(f.image, f.image_size, f.header_offset);
+  report.crc32 = f.crc;
+  report.rom_index = current_rom_index;
+  report.genre1 = genre1;
+  report.genre2 = genre2;
+  report.own_block = f.block_present ? f.data + vexl_header::offset : nullptr;
+  write_rom_report(*info_stream, report);
+}
+
+// -addhead, -addvexl, -addspec: puts a copier header in front of a
+// headerless image and, as asked, the own block into the copier header.
+// True when the file must be written back.
+bool add_copier_header(rom_file& file, const image_facts& f, const rom_db_entry& record) {
+  const bool special = options.add_special_header && (record.port1 != 0 || record.port2 != 0);
+  if (!(options.add_header || special) || is(f.chip, "BS Add-on cart") || is(f.chip, "Sufami Turbo")) return false;
+  unsigned char* const data = f.data;
+  unsigned char* image = f.image;
+  bool inserted = false;
+  if (f.header_size == 0) {
+    if (f.image_size + copier_header_size > buffer_capacity(file)) {
+      // Only a file a little longer than the largest ROM, without a
+      // header, gets here: it stays as it is.
+      *message_stream << "No room for a copier header in " << file.inner_name << "\n";
+      return false;
+    }
+    std::memmove(data + copier_header_size, data, f.image_size);
+    std::memset(data, 0, copier_header_size);
+    rom_format_code = format_smc;
+    file.size = f.image_size + copier_header_size;
+    image = data + copier_header_size;
+    inserted = true;
+  }
+  const unsigned char* block = data + vexl_header::offset;
+  const unsigned wanted_ports = static_cast<unsigned>(record.port1) << 4 | record.port2;
+  const bool same_block = f.block_present && block[vexl_header::version] == vexl_header::current_version &&
+                          block[vexl_header::ports] == wanted_ports;
+  if ((options.add_vexl_header || special) && f.pair_valid && f.checksum == f.stored && !same_block) {
+    fill_vexl_header(data, image, f.image_size, f.header_offset, f.chip, record.port1, record.port2);
+    file.size = f.image_size + copier_header_size;
+    return true;
+  }
+  return inserted;
+}
+
 analysis_result analyze(rom_file& file, bool after_repair) {
   // The CSV header row, once per run, before the first entry.
-  if (options.info_mode == csv_info_mode && csv_header_pending) {
+  if (options.info_mode == info_csv && csv_header_pending) {
     print_csv_header();
     csv_header_pending = false;
   }
 
-  unsigned char* const data = file.data;
-  const copier_header_result copier = detect_copier_header(data, file.size);
-  std::uint32_t header_size = copier.size;
-  const char* header_kind = copier.header_kind_text;
-  unsigned char* image = data + header_size;
-  std::uint32_t image_size = file.size - header_size;
-  std::uint32_t mbit_count = mbit_count_of(image_size);
+  image_facts f{};
+  f.data = file.data;
+  const copier_header_result copier = detect_copier_header(f.data, file.size);
+  f.header_size = copier.size;
+  f.header_kind = copier.header_kind_text;
+  f.image = f.data + f.header_size;
+  f.image_size = file.size - f.header_size;
+  f.mbit_count = mbit_count_of(f.image_size);
 
   // A multi-part cart is written as its parts; the file itself is neither
   // reported nor counted.
-  if (options.split && split_special_cart(image, image_size, mbit_count)) return analysis_handed_over;
+  if (options.split && split_special_cart(f.image, f.image_size, f.mbit_count)) return analysis_handed_over;
 
-  const bool block_present = header_size > 0 && check_vexl_header(data, header_kind);
+  f.block_present = f.header_size > 0 && check_vexl_header(f.data, f.header_kind);
 
   interleave_kind = 0;
-  const std::uint32_t header_offset = choose_internal_header(image, image_size, mbit_count);
-  const char* const chip = cartridge_type_text(image, image_size, header_offset, mbit_count);
-  if (block_present) restore_from_vexl_header(data, image, image_size, header_offset, chip);
+  f.header_offset = choose_internal_header(f.image, f.image_size, f.mbit_count);
+  f.chip = cartridge_type_text(f.image, f.image_size, f.header_offset, f.mbit_count);
+  if (f.block_present) restore_from_vexl_header(f.data, f.image, f.image_size, f.header_offset, f.chip);
 
-  std::uint32_t crc = 0;
+  f.crc = 0;
   bs_saved_bytes bs_bytes;
-  const std::uint16_t checksum = compute_checksum(image, image_size, header_offset, chip, crc, bs_bytes);
-  const std::uint16_t stored = stored_checksum(image, image_size, header_offset);
-  const bool pair_valid = checksum_pair_valid(image, image_size, header_offset);
-  const bool checksum_good = checksum == stored;
-  current_rom_index = db_find_crc(crc);
+  f.checksum = compute_checksum(f.image, f.image_size, f.header_offset, f.chip, f.crc, bs_bytes);
+  f.stored = stored_checksum(f.image, f.image_size, f.header_offset);
+  f.pair_valid = checksum_pair_valid(f.image, f.image_size, f.header_offset);
+  current_rom_index = db_find_crc(f.crc);
 
   rom_report report{};
-  compute_digests(image, image_size, report);
-  restore_bs_bytes(image, image_size, header_offset, bs_bytes);
+  compute_digests(f.image, f.image_size, report);
+  restore_bs_bytes(f.image, f.image_size, f.header_offset, bs_bytes);
 
   // The nested analysis of a repaired image never repairs again.
   if (current_rom_index == 0 && options.fix && !after_repair &&
-      repair(file, header_size, image, image_size, header_offset, chip, crc, block_present))
+      repair(file, f.header_size, f.image, f.image_size, f.header_offset, f.chip, f.crc, f.block_present))
     return analysis_write_back;
 
   rom_db_entry& record = rom_db[current_rom_index];
   ++record.found;
 
-  const char* company = company_text(image, image_size, header_offset);
+  const char* company = company_text(f.image, f.image_size, f.header_offset);
   const std::uint32_t genre_slot = genre_find(record.parent_name);
   const char* genre1 = genre1_name(genre_slot);
   const char* genre2 = genre2_name(genre_slot);
   fill_sort_keys(company, genre1, genre2, record);
 
-  if (show_report) {
-    report.file_name = file.inner_name.c_str();
-    report.internal_name = internal_name_text(image, image_size, header_offset, chip);
-    report.company = company;
-    report.header_kind = header_kind;
-    report.header_offset = header_offset;
-    report.interleave = interleave_kind;
-    report.sram_kbit = sram_kbit(image, image_size, header_offset, chip);
-    report.chip = chip;
-    report.rom_size = rom_size_text(image_size, mbit_count);
-    report.country = country_text(image, image_size, header_offset, chip);
-    report.video = video_text(image, image_size, header_offset, chip);
-    report.speed = rom_speed_text(image, image_size, header_offset, chip);
-    report.revision = image_byte(image, image_size, header_offset + 0x1B);
-    report.checksum = checksum_text(checksum, stored, pair_valid);
-    report.game_code = game_code_text(image, image_size, header_offset);
-    report.crc32 = crc;
-    report.rom_index = current_rom_index;
-    report.genre1 = genre1;
-    report.genre2 = genre2;
-    report.own_block = block_present ? data + vexl_header::offset : nullptr;
-    write_rom_report(*info_stream, report);
-  }
+  if (show_report) write_report(file, f, company, genre1, genre2, report);
 
   // Bytes cut by -trim and added by -pad.
   const std::uint32_t excess =
-      options.find_overdump ? overdump_step(image, image_size, header_offset, chip) : 0;
+      options.find_overdump ? overdump_step(f.image, f.image_size, f.header_offset, f.chip) : 0;
   const std::uint32_t padded =
-      options.pad ? pad_image(image, image_size, buffer_capacity(file) - header_size) : 0;
+      options.pad ? pad_image(f.image, f.image_size, buffer_capacity(file) - f.header_size) : 0;
 
   bool name_modified = false;
-  if (options.modify_internal_name && !is(chip, "Sufami Turbo"))
-    name_modified = modify_internal_name(file, image, image_size, header_offset, chip);
+  if (options.modify_internal_name && !is(f.chip, "Sufami Turbo"))
+    name_modified = modify_internal_name(file, f.image, f.image_size, f.header_offset, f.chip);
 
-  if (options.remove_header && header_size > 0) {
-    rom_format_code = 5;
-    std::memmove(data, image, image_size);
-    file.size = image_size;
+  if (options.remove_header && f.header_size > 0) {
+    rom_format_code = format_sfc;
+    std::memmove(f.data, f.image, f.image_size);
+    file.size = f.image_size;
     return analysis_write_back;
   }
 
-  const bool special = options.add_special_header && (record.port1 != 0 || record.port2 != 0);
-  if ((options.add_header || special) && !is(chip, "BS Add-on cart") && !is(chip, "Sufami Turbo")) {
-    bool inserted = false;
-    if (header_size == 0) {
-      if (image_size + copier_header_size > buffer_capacity(file)) {
-        // Only a file a little longer than the largest ROM, without a
-        // header, gets here: it stays as it is.
-        *message_stream << "No room for a copier header in " << file.inner_name << "\n";
-      } else {
-        std::memmove(data + copier_header_size, data, image_size);
-        std::memset(data, 0, copier_header_size);
-        rom_format_code = 1;
-        file.size = image_size + copier_header_size;
-        header_size = copier_header_size;
-        image = data + header_size;
-        inserted = true;
-      }
-    }
-    if (header_size > 0) {
-      const unsigned char* block = data + vexl_header::offset;
-      const unsigned wanted_ports = static_cast<unsigned>(record.port1) << 4 | record.port2;
-      const bool same_block =
-          block_present && block[vexl_header::version] == vexl_header::current_version &&
-          block[vexl_header::ports] == wanted_ports;
-      if ((options.add_vexl_header || special) && pair_valid && checksum_good && !same_block) {
-        fill_vexl_header(data, image, image_size, header_offset, chip, record.port1, record.port2);
-        file.size = image_size + copier_header_size;
-        return analysis_write_back;
-      }
-      if (inserted) return analysis_write_back;
-    }
-  }
+  if (add_copier_header(file, f, record)) return analysis_write_back;
 
   const bool changed = (options.deinterleave && interleave_kind != 0) || (options.trim && excess != 0) ||
                        (options.pad && padded != 0) || name_modified;
   if (!changed) return analysis_unchanged;
-  file.size = header_size + image_size;
+  file.size = f.header_size + f.image_size;
   return analysis_write_back;
 }
 

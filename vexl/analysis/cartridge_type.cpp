@@ -4,6 +4,8 @@
 
 #include "vexl/analysis/analysis_results.h"
 #include "vexl/analysis/image_bytes.h"
+#include "vexl/analysis/internal_header.h"
+#include "vexl/driver/format_extension.h"
 
 namespace {
 
@@ -34,28 +36,28 @@ constexpr chip_row chip_rows[] = {
 };
 
 const char* decide(const unsigned char* image, std::uint32_t size, std::uint32_t h, std::uint32_t mbits) {
-  const std::uint8_t t = image_byte(image, size, h + 0x16);
-  const std::uint8_t m = image_byte(image, size, h + 0x15);
+  const std::uint8_t t = image_byte(image, size, h + internal_header::type);
+  const std::uint8_t m = image_byte(image, size, h + internal_header::map);
   if (t == 3) return m == 0x30 ? "DSP-4" : "DSP-1";
   if (t == 5) {
     if (m == 0x20) return "DSP-2 + Batt";
-    if (m == 0x30 && image_byte(image, size, h + 0x1A) == 0xB2) return "DSP-3 + Batt";
+    if (m == 0x30 && image_byte(image, size, h + internal_header::licensee) == 0xB2) return "DSP-3 + Batt";
     return "DSP-1 + Batt";
   }
   for (const auto& row : chip_rows)
     if (row.type == t && row.map == m) return mbits <= 8 ? row.small : row.large;
-  const std::uint8_t licensee = image_byte(image, size, h + 0x1A);
-  if ((licensee == 0x33 || licensee == 0xFF) && (m == 0 || (m & 0x83) == 0x80) && mbits <= 8) {
-    const std::uint8_t rom_size = image_byte(image, size, h + 0x17);
+  const std::uint8_t licensee = image_byte(image, size, h + internal_header::licensee);
+  if ((licensee == internal_header::extended_licensee || licensee == 0xFF) && (m == 0 || (m & 0x83) == 0x80) && mbits <= 8) {
+    const std::uint8_t rom_size = image_byte(image, size, h + internal_header::rom_size);
     if (t == 0 && rom_size == 0) {
-      rom_format_code = 8;
+      rom_format_code = format_bs;
       return "BS Add-on cart";
     }
     if (t == 0xFF && rom_size == 0xFF) return "BS";
     if ((t & 0x0F) == 0 && t / 16 <= 12) return "BS";
   }
   if (size >= 14 && std::memcmp(image, "BANDAI SFC-ADX", 14) == 0) {
-    rom_format_code = 7;
+    rom_format_code = format_st;
     return "Sufami Turbo";
   }
   return t == 2 ? "Normal + Batt" : "Normal";

@@ -4,6 +4,7 @@
 
 #include "vexl/analysis/analysis_results.h"
 #include "vexl/digest/crc32.h"
+#include "vexl/driver/format_extension.h"
 
 namespace {
 
@@ -29,26 +30,26 @@ copier_header_result detect_copier_header(const unsigned char* data, std::uint32
     present = file_size > copier_header_size && byte_sum(data, copier_header_size) <= 3499;
 
   if (!present) {
-    rom_format_code = 5;
+    rom_format_code = format_sfc;
     return {0, "None"};
   }
   const unsigned char* h = data;
   if (h[8] == 0xAA && h[9] == 0xBB && h[10] == 0x04) {
-    rom_format_code = 2;
+    rom_format_code = format_swc;
     return {copier_header_size, "SWC"};
   }
   if (is_fig(h)) {
-    rom_format_code = 3;
+    rom_format_code = format_fig;
     return {copier_header_size, "FIG"};
   }
   if (std::memcmp(h, "GAME DOCTOR SF 3", 16) == 0) {
-    rom_format_code = 4;
+    rom_format_code = format_gd3;
     return {copier_header_size, "GD3"};
   }
   if (std::memcmp(h + 8, "SUPERUFO", 8) == 0) {
-    rom_format_code = 4;
+    rom_format_code = format_gd3;  // a Super UFO image keeps the Game Doctor code
     return {copier_header_size, "UFO"};
   }
-  rom_format_code = 1;
+  rom_format_code = format_smc;
   return {copier_header_size, "Exists (type?)"};
 }

@@ -11,7 +11,8 @@ struct copier_header_result {
 };
 
 // Decides from the file size and the first 512 bytes whether a copier header
-// is there and which kind; sets rom_format_code to the kind's code (1 to 5).
+// is there and which kind; sets rom_format_code to the kind's code
+// (format_smc to format_sfc).
 // Reads at most the first 512 bytes, and none beyond file_size.
 copier_header_result detect_copier_header(const unsigned char* data, std::uint32_t file_size);
 

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "vexl/analysis/image_bytes.h"
+#include "vexl/analysis/internal_header.h"
 #include "vexl/analysis/rom_database.h"
 #include "vexl/digest/hex_text.h"
 #include "vexl/driver/global_state.h"
@@ -16,12 +17,12 @@ bool is_bs_family(const char* chip_text) { return std::strncmp(chip_text, "BS", 
 const char* internal_name_text(const unsigned char* image, std::uint32_t image_size, std::uint32_t header_offset,
                                const char* chip_text) {
   static char text[64];
-  const bool japanese = image_byte(image, image_size, header_offset + 0x19) == 0 || std::strcmp(chip_text, "BS") == 0;
+  const bool japanese = image_byte(image, image_size, header_offset + internal_header::country) == 0 || std::strcmp(chip_text, "BS") == 0;
   const bool sjis = japanese && options.sjis;
   const bool utf8 = japanese && !sjis && options.utf8;
   std::size_t out = 0;
-  for (std::uint32_t i = 0; i < 21; ++i) {
-    const std::uint8_t b = image_byte(image, image_size, header_offset + i);
+  for (std::uint32_t i = 0; i < internal_header::name_length; ++i) {
+    const std::uint8_t b = image_byte(image, image_size, header_offset + internal_header::name + i);
     const bool kana = b >= 0xA1 && b <= 0xDF;
     if (b >= 0x20 && b <= 0x7E) {
       text[out++] = static_cast<char>(b);
@@ -46,15 +47,15 @@ std::string rom_size_text(std::uint32_t image_size, std::uint32_t mbit_count) {
 }
 
 const char* bank_text(std::uint32_t header_offset) {
-  if (header_offset == 0x7FC0) return "Lo";
-  if (header_offset == 0xFFC0) return "Hi";
+  if (header_offset == lorom_header) return "Lo";
+  if (header_offset == hirom_header) return "Hi";
   return "Extended Hi";
 }
 
 const char* video_text(const unsigned char* image, std::uint32_t image_size, std::uint32_t header_offset,
                        const char* chip_text) {
   if (is_bs_family(chip_text)) return "NTSC";
-  const std::uint8_t c = image_byte(image, image_size, header_offset + 0x19);
+  const std::uint8_t c = image_byte(image, image_size, header_offset + internal_header::country);
   return c >= 2 && c <= 12 ? "PAL" : "NTSC";
 }
 
@@ -65,13 +66,13 @@ const char* country_text(const unsigned char* image, std::uint32_t image_size, s
                                         "Spain",  "Germ/Aust/Switz", "Italy",           "Honk Kong/China",
                                         "Indonesia", "South Korea"};
   if (is_bs_family(chip_text)) return "Japan";
-  const std::uint8_t c = image_byte(image, image_size, header_offset + 0x19);
+  const std::uint8_t c = image_byte(image, image_size, header_offset + internal_header::country);
   return c <= 13 ? names[c] : "Unknown";
 }
 
 const char* rom_speed_text(const unsigned char* image, std::uint32_t image_size, std::uint32_t header_offset,
                            const char* chip_text) {
-  const std::uint32_t at = header_offset + (is_bs_family(chip_text) ? 0x18 : 0x15);
+  const std::uint32_t at = header_offset + (is_bs_family(chip_text) ? internal_header::sram_size : internal_header::map);
   return (image_byte(image, image_size, at) & 0x10) ? "120ns (FastROM)" : "200ns (SlowROM)";
 }
 
@@ -86,17 +87,17 @@ std::uint32_t sram_kbit(const unsigned char* image, std::uint32_t image_size, st
                         const char* chip_text) {
   if (is_bs_family(chip_text)) return 0;
   if (std::strncmp(chip_text, "Super FX", 8) == 0) {
-    if (image_byte(image, image_size, header_offset + 0x1A) != 0x33) return 256;
+    if (image_byte(image, image_size, header_offset + internal_header::licensee) != internal_header::extended_licensee) return 256;
     return 8u << (image_byte(image, image_size, header_offset - 0x03) % 32);
   }
-  const std::uint8_t b = image_byte(image, image_size, header_offset + 0x18);
+  const std::uint8_t b = image_byte(image, image_size, header_offset + internal_header::sram_size);
   return b == 0 ? 0 : 8u << (b % 32);
 }
 
 const char* game_code_text(const unsigned char* image, std::uint32_t image_size, std::uint32_t header_offset) {
   static char text[5];
   std::memset(text, 0, sizeof text);
-  if (image_byte(image, image_size, header_offset + 0x1A) == 0x33 &&
+  if (image_byte(image, image_size, header_offset + internal_header::licensee) == internal_header::extended_licensee &&
       image_byte(image, image_size, header_offset - 0x0A) == 0 &&
       image_byte(image, image_size, header_offset - 0x04) == 0)
     for (std::uint32_t i = 0; i < 4; ++i)
@@ -132,5 +133,5 @@ std::string checksum_text(std::uint16_t computed, std::uint16_t stored, bool pai
 }
 
 std::uint16_t stored_checksum(const unsigned char* image, std::uint32_t image_size, std::uint32_t header_offset) {
-  return image_word(image, image_size, header_offset + 0x1E);
+  return image_word(image, image_size, header_offset + internal_header::checksum);
 }

@@ -4,6 +4,7 @@
 
 #include "vexl/analysis/analysis_results.h"
 #include "vexl/analysis/image_bytes.h"
+#include "vexl/analysis/internal_header.h"
 
 namespace {
 
@@ -11,7 +12,7 @@ bool is_hirom_map(std::uint8_t m) { return m == 0x21 || m == 0x31 || m == 0x35; 
 
 // The valid header at offset, with an accepted country.
 bool header_with_country(const unsigned char* image, std::uint32_t size, std::uint32_t offset) {
-  return checksum_pair_valid(image, size, offset) && image_byte(image, size, offset + 0x19) <= 13;
+  return checksum_pair_valid(image, size, offset) && image_byte(image, size, offset + internal_header::country) <= 13;
 }
 
 // The three 512 KB blocks at 0x180000 (A, B, C) become B, C, A.
@@ -150,9 +151,9 @@ void permute_banks(unsigned char* image, const bank_table& table, std::uint32_t 
 }
 
 bool checksum_pair_valid(const unsigned char* image, std::uint32_t image_size, std::uint32_t offset) {
-  const unsigned total = image_byte(image, image_size, offset + 0x1C) + image_byte(image, image_size, offset + 0x1E) +
-                         256u * (image_byte(image, image_size, offset + 0x1D) +
-                                 image_byte(image, image_size, offset + 0x1F));
+  const unsigned total = image_byte(image, image_size, offset + internal_header::complement) + image_byte(image, image_size, offset + internal_header::checksum) +
+                         256u * (image_byte(image, image_size, offset + internal_header::complement + 1) +
+                                 image_byte(image, image_size, offset + internal_header::checksum + 1));
   return total == 0xFFFF;
 }
 

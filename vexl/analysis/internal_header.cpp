@@ -34,12 +34,12 @@ std::uint32_t layout_score(const unsigned char* image, std::uint32_t size) {
 
 }  // namespace
 
-int rom_size_plausible(std::uint32_t size) {
-  if (size > max_rom_size + 512) return 2;
-  if (size < 0x8000) return 2;
-  if (size > 0x3FFFF) return 0;
-  if ((size & 0x7DFF) == 0) return 0;
-  return 2;
+file_errors rom_size_plausible(std::uint32_t size) {
+  if (size > max_rom_size + 512) return file_errors::implausible_size;
+  if (size < 0x8000) return file_errors::implausible_size;
+  if (size > 0x3FFFF) return file_errors::none;
+  if ((size & 0x7DFF) == 0) return file_errors::none;
+  return file_errors::implausible_size;
 }
 
 std::uint32_t choose_internal_header(unsigned char* image, std::uint32_t& image_size, std::uint32_t& mbit_count) {

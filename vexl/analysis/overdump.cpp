@@ -113,10 +113,10 @@ std::uint32_t detect_overdump(const unsigned char* image, std::uint32_t size, st
 
   // Beyond the size the internal header declares, unless that size would
   // not even hold the header itself.
-  const std::uint8_t d = image_byte(image, size, header_offset + 0x17);
+  const std::uint8_t d = image_byte(image, size, header_offset + internal_header::rom_size);
   if (d != 0 && d <= 21) {
     const std::uint32_t declared = 1024u << d;
-    if (declared >= header_offset + 0x20 && s > declared) excess += s - declared;
+    if (declared >= header_offset + internal_header::size && s > declared) excess += s - declared;
   }
   return excess;
 }
@@ -135,7 +135,7 @@ std::uint32_t overdump_step(const unsigned char* image, std::uint32_t& image_siz
                             const char* chip_text) {
   if (std::strncmp(chip_text, "BS", 2) == 0) {
     // Only a BS cart's size is checked; it is never trimmed.
-    const bool short_pack = image_byte(image, image_size, header_offset + 0x19) & 0x20;
+    const bool short_pack = image_byte(image, image_size, header_offset + internal_header::country) & 0x20;
     if (short_pack ? image_size >= bs_full_size : image_size != bs_full_size)
       *info_stream << "BS size mismatch\n";
     return 0;
@@ -145,7 +145,7 @@ std::uint32_t overdump_step(const unsigned char* image, std::uint32_t& image_siz
 
   std::uint32_t excess = detect_overdump(image, image_size, header_offset);
   if (excess == 0) return 0;
-  if (options.safe_trim && db_find_crc(crc32_of(image, image_size - excess, 0xFFFFFFFFu)) == 0) excess = 0;
+  if (options.safe_trim && db_find_crc(crc32_of(image, image_size - excess)) == 0) excess = 0;
   if (options.trim) image_size -= excess;
   report_overdump(excess);
   return excess;

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "vexl/digest/hex_text.h"
+
 namespace {
 
 constexpr std::uint32_t not_text = 0x110000;  // above every code point
@@ -58,11 +60,10 @@ bool is_text(std::uint32_t code) {
 const char* const replacement_utf8 = "\xEF\xBF\xBD";
 
 void append_reference(std::string& out, std::uint32_t code) {
-  static const char digits[] = "0123456789ABCDEF";
   char hex[8];
   int n = 0;
   do {
-    hex[n++] = digits[code & 0x0F];
+    hex[n++] = hex_digit(code);
     code >>= 4;
   } while (code != 0);
   out += "&#x";

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "vexl/analysis/image_bytes.h"
+#include "vexl/analysis/internal_header.h"
 #include "vexl/digest/crc32.h"
 #include "vexl/driver/global_state.h"
 
@@ -51,12 +52,12 @@ std::uint32_t mirrored_checksum(const unsigned char* part, std::uint32_t n, std:
 std::uint16_t compute_checksum(unsigned char* image, std::uint32_t image_size, std::uint32_t header_offset,
                                const char* chip_text, std::uint32_t& crc, bs_saved_bytes& saved) {
   saved = bs_saved_bytes{};
-  if (std::strcmp(chip_text, "BS") == 0 && header_offset + 0x17 < image_size) {
+  if (std::strcmp(chip_text, "BS") == 0 && header_offset + internal_header::rom_size < image_size) {
     saved.replaced = true;
-    saved.type = image[header_offset + 0x16];
-    saved.rom_size = image[header_offset + 0x17];
-    image[header_offset + 0x16] = 0x42;
-    image[header_offset + 0x17] = 0x00;
+    saved.type = image[header_offset + internal_header::type];
+    saved.rom_size = image[header_offset + internal_header::rom_size];
+    image[header_offset + internal_header::type] = 0x42;
+    image[header_offset + internal_header::rom_size] = 0x00;
   }
   std::uint32_t sum;
   if (starts_with(chip_text, "BS")) {
@@ -78,6 +79,6 @@ std::uint16_t compute_checksum(unsigned char* image, std::uint32_t image_size, s
 void restore_bs_bytes(unsigned char* image, std::uint32_t image_size, std::uint32_t header_offset,
                       const bs_saved_bytes& saved) {
   if (!saved.replaced) return;
-  set_image_byte(image, image_size, header_offset + 0x16, saved.type);
-  set_image_byte(image, image_size, header_offset + 0x17, saved.rom_size);
+  set_image_byte(image, image_size, header_offset + internal_header::type, saved.type);
+  set_image_byte(image, image_size, header_offset + internal_header::rom_size, saved.rom_size);
 }

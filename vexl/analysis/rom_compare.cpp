@@ -63,7 +63,7 @@ void write_lower_hex(std::ostream& out, std::uint32_t value) {
   char text[8];
   int n = 8;
   do {
-    text[--n] = "0123456789abcdef"[value & 0xF];
+    text[--n] = hex_digit_lower(value);
     value >>= 4;
   } while (value != 0);
   out.write(text + n, 8 - n);
@@ -107,8 +107,8 @@ void write_fix_code(std::ostream& out, const loaded_file& bad, const loaded_file
   out << "  //outputting code to convert bad ROM " << bad.inner_name << " to good ROM " << good.inner_name << '\n';
   const compare_image& b = bad.image;
   const compare_image& g = good.image;
-  const std::uint32_t bad_crc = crc32_of(b.bytes, b.size, 0xFFFFFFFFu);
-  const std::uint32_t good_crc = crc32_of(g.bytes, g.size, 0xFFFFFFFFu);
+  const std::uint32_t bad_crc = crc32_of(b.bytes, b.size);
+  const std::uint32_t good_crc = crc32_of(g.bytes, g.size);
 
   bool case_written = false;
   auto open_case = [&] {

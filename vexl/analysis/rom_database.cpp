@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "vexl/analysis/database_search.h"
+#include "vexl/analysis/internal_header.h"
+#include "vexl/digest/hex_text.h"
 
 const char* const genre_names[genre_name_count] = {
     "360", "Action", "Adventure", "Aim Matching", "Arcade", "Arranging", "Art", "BIOS",
@@ -55,7 +57,6 @@ const country_row countries[19] = {
 };
 
 constexpr std::uint8_t unknown_country = 255;
-constexpr unsigned char extended_maker_code = 0x33;
 
 int base36_digit(unsigned char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -134,14 +135,13 @@ std::string country_name(std::uint8_t code) {
 const char* company_name(const unsigned char* image, std::uint32_t header_offset) {
   static char unknown_text[16];
   const unsigned char* header = image + header_offset;
-  unsigned char maker = header[0x1A];
+  unsigned char maker = header[internal_header::licensee];
   unsigned char first, second;
   std::uint32_t index;
-  if (maker != extended_maker_code) {
+  if (maker != internal_header::extended_licensee) {
     index = (maker >> 4) * 36u + (maker & 0x0Fu);
-    static const char hex_digits[] = "0123456789ABCDEF";
-    first = static_cast<unsigned char>(hex_digits[maker >> 4]);
-    second = static_cast<unsigned char>(hex_digits[maker & 0x0F]);
+    first = static_cast<unsigned char>(hex_digit(maker >> 4));
+    second = static_cast<unsigned char>(hex_digit(maker));
   } else {
     first = upper(header[-0x10]);
     second = upper(header[-0x0F]);

@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr std::uint32_t csv_mode = 5;
-
 // A first-column value goes out as one string: the text preset's width
 // applies to the next single output only.
 std::ostream& two_columns(std::ostream& out, const char* label1, const std::string& value1, const char* label2,
@@ -54,7 +52,7 @@ void write_rom_report(std::ostream& out, const rom_report& r) {
     if (!r.digests[i].empty()) info_format.hash_value(entry, digest_labels[i], r.digests[i]);
 
   info_format.section_title(entry, "Database");
-  if (r.rom_index == 0 && options.info_mode != csv_mode) {
+  if (r.rom_index == 0 && options.info_mode != info_csv) {
     full_width(entry, "Error", "ROM wasn't found in the database (possible bad dump).");
     if (!options.find_overdump && !options.fix) {
       full_width(entry, "Error", "You can try using -fix or -findover to see if the");
@@ -74,7 +72,7 @@ void write_rom_report(std::ostream& out, const rom_report& r) {
     info_format.section_title(entry, "VEXL Header");
     full_width(entry, "Version", std::to_string(version / 10) + "." + std::to_string(version % 10));
     two_columns(entry, "Port 1", port_name(ports >> 4), "Port 2", port_name(ports & 0x0F));
-  } else if (options.info_mode == csv_mode) {
+  } else if (options.info_mode == info_csv) {
     entry << ",,,";  // the block's three empty cells
   }
 

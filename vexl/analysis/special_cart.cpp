@@ -49,7 +49,7 @@ bool matches(const special_cart& cart, const unsigned char* image, std::uint32_t
   // The size gates lie beyond the checked lengths, so the CRC-32 never
   // reads past the image.
   if (mbit_count < cart.min_mbit || image_size < cart.checked_length) return false;
-  return crc32_of(image, cart.checked_length, 0xFFFFFFFFu) == cart.checked_crc;
+  return crc32_of(image, cart.checked_length) == cart.checked_crc;
 }
 
 }  // namespace

@@ -22,12 +22,12 @@ unsigned generate_test_set(std::ostream& errors) {
   std::vector<unsigned char> image(test_image_size, 0);
   unsigned char* const tail = image.data() + test_image_size - forged_bytes;
   // The zero part is the same for every record; only the last four bytes
-  // change, forged from the register after it.
-  const std::uint32_t zero_part_crc = crc32_of(image.data(), test_image_size - forged_bytes, 0xFFFFFFFFu);
+  // change, forged from the CRC-32 of the zero part.
+  const std::uint32_t zero_part_crc = crc32_of(image.data(), test_image_size - forged_bytes);
   unsigned failed = 0;
   for (std::uint32_t slot = 1; slot < rom_db_count; ++slot) {
     const std::uint32_t key = rom_db[slot].crc32;
-    crc32_forge(~zero_part_crc, ~key, tail);
+    crc32_forge(zero_part_crc, key, tail);
     const std::string name = std::string(hex_text_32(key, 8)) + ".BZ2";
     try {
       save_rom_file(name, name, test_image_size, image.data(), container_type::bzip2);

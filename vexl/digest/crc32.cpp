@@ -3,6 +3,7 @@
 #include <array>
 #include <cstring>
 
+#include "vexl/digest/byte_order.h"
 #include "vexl/digest/crc32_paths.h"
 #include "vexl/driver/global_state.h"
 
@@ -30,11 +31,6 @@ constexpr crc_tables make_tables() {
 }
 
 constexpr crc_tables tables = make_tables();
-
-inline std::uint32_t load_le32(const unsigned char* p) {
-  return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
-         std::uint32_t(p[3]) << 24;
-}
 
 inline std::uint32_t step(std::uint32_t reg, unsigned char b) {
   return (reg >> 8) ^ tables.t[0][(reg ^ b) & 0xFF];
@@ -198,8 +194,8 @@ std::uint32_t run_register(const unsigned char* data, std::size_t length, std::u
 
 }  // namespace
 
-std::uint32_t crc32_of(const unsigned char* data, std::uint32_t length, std::uint32_t reg) {
-  return ~run_register(data, length, reg, nullptr);
+std::uint32_t crc32_of(const unsigned char* data, std::uint32_t length, std::uint32_t crc) {
+  return ~run_register(data, length, ~crc, nullptr);
 }
 
 std::uint16_t crc32_and_sum(const unsigned char* data, std::uint32_t length, std::uint32_t& crc) {
@@ -211,7 +207,9 @@ std::uint16_t crc32_and_sum(const unsigned char* data, std::uint32_t length, std
   return static_cast<std::uint16_t>(sum);
 }
 
-void crc32_forge(std::uint32_t reg, std::uint32_t wanted, unsigned char out[4]) {
+void crc32_forge(std::uint32_t crc, std::uint32_t wanted_crc, unsigned char out[4]) {
+  // Worked on the register: from ~crc to ~wanted_crc.
+  const std::uint32_t reg = ~crc, wanted = ~wanted_crc;
   const std::uint32_t w0 = wanted & 0xFF, w1 = (wanted >> 8) & 0xFF, w2 = (wanted >> 16) & 0xFF,
                       w3 = wanted >> 24;
   const unsigned i3 = index_of_top(w3);

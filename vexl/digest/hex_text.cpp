@@ -8,12 +8,11 @@ struct hex_ring {
   unsigned cursor = 0;
 
   const char* write(std::uint32_t value, int digits) {
-    static const char hex_digits[] = "0123456789ABCDEF";
     if (digits < 0) digits = 0;
     if (digits > 8) digits = 8;
     if (cursor > 80) cursor = 0;
     char* out = area + cursor;
-    for (int i = 0; i < digits; ++i) out[i] = hex_digits[(value >> (4 * (digits - 1 - i))) & 0xF];
+    for (int i = 0; i < digits; ++i) out[i] = hex_digit(value >> (4 * (digits - 1 - i)));
     out[digits] = '\0';
     cursor += static_cast<unsigned>(digits) + 1;
     return out;

@@ -6,6 +6,12 @@
 
 #include <cstdint>
 
+// The upper-case hexadecimal digit of the low four bits of value.
+inline char hex_digit(unsigned value) { return "0123456789ABCDEF"[value & 0xF]; }
+
+// The same in lower case: bit 5 lowers a letter and leaves a digit as it is.
+inline char hex_digit_lower(unsigned value) { return static_cast<char>(hex_digit(value) | 0x20); }
+
 const char* hex_text_32(std::uint32_t value, int digits);
 const char* hex_text_16(std::uint16_t value, int digits);
 const char* hex_text_8(std::uint8_t value, int digits);

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "vexl/digest/byte_order.h"
 #include "vexl/digest/digest_block_feed.h"
 
 using namespace digest_detail;

@@ -1,5 +1,6 @@
 #include "vexl/digest/sha_portable.h"
 
+#include "vexl/digest/byte_order.h"
 #include "vexl/digest/digest_block_feed.h"
 #include "vexl/digest/digest_cpu.h"
 #include "vexl/digest/digest_simd.h"

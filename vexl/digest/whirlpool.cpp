@@ -1,5 +1,6 @@
 #include "vexl/digest/whirlpool.h"
 
+#include "vexl/digest/byte_order.h"
 #include "vexl/digest/digest_block_feed.h"
 
 using namespace digest_detail;

@@ -30,16 +30,16 @@ constexpr std::size_t name_buffer_size = 65536;
 
 void set_up_batch() {
   switch (options.info_mode) {
-    case 2:
+    case info_field_lines:
       use_info2_format();
       break;
-    case 3:
+    case info_html:
       use_html_format();
       break;
-    case 4:
+    case info_xml:
       use_xml_format();
       break;
-    case 5:
+    case info_csv:
       use_csv_format();
       break;
     default:
@@ -59,7 +59,7 @@ void set_up_batch() {
   if (options.list) {
     open_list_file();
     std::cerr << "\n Started on " << current_time_text() << "\n Scanning ROMs, please wait..." << std::flush;
-    if (options.info_mode == 0) {
+    if (options.info_mode == info_none) {
       // A list run without a report format is quiet.
       message_stream = &null_sink();
       show_report = 0;
@@ -77,7 +77,7 @@ void set_up_batch() {
     message_stream = &null_sink();
     open_log_file();
   }
-  if (options.info_mode == 4) write_xml_report_begin(*info_stream);
+  if (options.info_mode == info_xml) write_xml_report_begin(*info_stream);
   if (options.recurse) start_dir = current_dir();
 }
 
@@ -92,7 +92,7 @@ void progress_done() {
     close_list_file();
     std::cerr << "  Done.\n\n Finished at " << current_time_text() << std::endl;
   }
-  if (options.info_mode == 4) write_xml_report_end(*info_stream);
+  if (options.info_mode == info_xml) write_xml_report_end(*info_stream);
   std::cout.flush();
   close_batch_outputs();
   run_time_report(start_time);

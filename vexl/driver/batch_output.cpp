@@ -138,7 +138,7 @@ void open_list_file() {
     std::cerr << "Error creating sneslist.txt" << std::endl;
     exit_program(exit_output_failed);
   }
-  list_stream.stream << "Quarn's SNES ROM Tools v" << version_text << "\n\n" << std::flush;
+  list_stream.stream << title_line() << "\n\n" << std::flush;
 }
 
 std::ostream& list_file() { return list_stream.stream; }
@@ -150,17 +150,17 @@ void open_log_file() {
   const char* first = "";
   std::string title;
   switch (options.info_mode) {
-    case 4:
+    case info_xml:
       name = "vexllog.xml";
       break;
-    case 5:
+    case info_csv:
       name = "vexllog.csv";
       break;
-    case 3:
+    case info_html:
       name = "vexllog.htm";
       break;
     default:
-      title = std::string("Quarn's SNES ROM Tools v") + version_text + "\n\n";
+      title = title_line() + "\n\n";
       break;
   }
   first = title.c_str();
@@ -177,7 +177,7 @@ void open_log_file() {
   // Standard output may have been a terminal: a file takes whole blocks.
   std::setvbuf(stdout, nullptr, _IOFBF, BUFSIZ);
   mark_open_file_as_own(STDOUT_FILENO);
-  if (options.info_mode == 3)
+  if (options.info_mode == info_html)
     write_html_log_heading(std::cout);
   else
     std::cout << first;

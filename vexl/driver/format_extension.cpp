@@ -8,6 +8,7 @@
 namespace {
 const char* const extensions[] = {"MGD", "SMC", "SWC", "FIG", "GD3", "SFC", "UFO",
                                   "ST",  "BS",  "ZRK", "bz2", "gz",  "ZIP"};
+static_assert(sizeof extensions / sizeof extensions[0] == format_zip + 1, "one extension per format code");
 }  // namespace
 
 const char* format_extension(std::uint32_t code) {
@@ -24,15 +25,15 @@ std::string output_extension(std::uint32_t code) {
 std::uint8_t container_format_code(std::uint32_t container, std::uint8_t image_code) {
   switch (static_cast<container_type>(container)) {
     case container_type::zip:
-      return 12;
+      return format_zip;
     case container_type::gzip:
-      return 11;
+      return format_gz;
     case container_type::bzip2:
-      return 10;
+      return format_bz2;
     case container_type::rar:
     case container_type::seven_zip:
     case container_type::zrk:
-      return 9;
+      return format_zrk;
     default:
       return image_code;
   }

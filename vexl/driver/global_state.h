@@ -10,8 +10,16 @@
 #include <string>
 #include <vector>
 
+// The report formats of -info, -info2, -infohtml, -infoxml and -infocsv.
+constexpr std::uint32_t info_none = 0;
+constexpr std::uint32_t info_text = 1;
+constexpr std::uint32_t info_field_lines = 2;  // one field per line
+constexpr std::uint32_t info_html = 3;
+constexpr std::uint32_t info_xml = 4;
+constexpr std::uint32_t info_csv = 5;
+
 struct option_record {
-  std::uint32_t info_mode;  // 0 none, 1 text, 2 one field per line, 3 HTML, 4 XML, 5 CSV
+  std::uint32_t info_mode;  // one of the info_* formats
   std::uint8_t find_overdump;
   std::uint8_t log_info;
   std::uint8_t list;

@@ -33,7 +33,7 @@ int run_compare(int argc, char* argv[], std::ostream& out) {
 }  // namespace
 
 void write_credits(std::ostream& out) {
-  out << "\n\nQuarn's SNES ROM Tools v" << version_text << "\n\n";
+  out << "\n\n" << title_line() << "\n\n";
   // Labels right-aligned so that the colons line up.
   out << "         Main Coder(s): The vexl developers\n"
          "    Assistant Coder(s): The vexl developers\n"

@@ -24,15 +24,15 @@ const flag_option flag_options[] = {
     {"-noext", [] { by_extension = 0; }},
     {"-list", [] { options.list = 1; }},
     {"-list2", [] { options.list = options.list_by_count = 1; }},
-    {"-info", [] { options.info_mode = 1; }},
-    {"-info2", [] { options.info_mode = 2; }},
-    {"-infohtml", [] { options.info_mode = 3; }},
-    {"-infoxml", [] { options.info_mode = 4; }},
-    {"-infocsv", [] { options.info_mode = 5; }},
+    {"-info", [] { options.info_mode = info_text; }},
+    {"-info2", [] { options.info_mode = info_field_lines; }},
+    {"-infohtml", [] { options.info_mode = info_html; }},
+    {"-infoxml", [] { options.info_mode = info_xml; }},
+    {"-infocsv", [] { options.info_mode = info_csv; }},
     {"-loginfo",
      [] {
        options.log_info = 1;
-       if (options.info_mode == 0) options.info_mode = 1;
+       if (options.info_mode == info_none) options.info_mode = info_text;
      }},
     {"-fix", [] { options.fix = 1; }},
     {"-split", [] { options.split = 1; }},

@@ -14,6 +14,7 @@
 #include "vexl/driver/rom_names.h"
 #include "vexl/driver/save_rename.h"
 #include "vexl/driver/skipped_names.h"
+#include "vexl/driver/sort_keys.h"
 #include "vexl/driver/sort_tree.h"
 #include "vexl/files/archive_members.h"
 #include "vexl/files/file_actions.h"
@@ -30,25 +31,27 @@ rom_file current_rom;
 namespace {
 
 void report_file_error(file_errors error, const std::string& path) {
-  switch (static_cast<int>(error)) {
-    case 1:
+  switch (error) {
+    case file_errors::cannot_open:
       *message_stream << "Error opening " << path << std::endl;
       break;
-    case 2:
-    case 3:
+    case file_errors::implausible_size:
+    case file_errors::exceeds_buffer:
       *message_stream << path << " does not appear to be a ROM" << std::endl;
       break;
-    case 4:
+    case file_errors::no_valid_member:
       *message_stream << "No valid files found in " << path << std::endl;
       break;
-    case 5:
+    case file_errors::extraction_failed:
       *message_stream << "Error in " << path << std::endl;
       break;
-    case 6:
+    case file_errors::write_failed:
       *message_stream << "Error in updating " << path << std::endl;
       break;
-    default:
-      break;  // the file actions' own codes carry no message here
+    case file_errors::none:
+    case file_errors::copy_target_failed:
+    case file_errors::source_not_removed:
+      break;  // none is never thrown; the file actions' own codes carry no message here
   }
 }
 
@@ -174,7 +177,7 @@ bool rename_zip_member(std::string& path, bool image_changed, container_type loa
   // The member's saves lie beside the archive, where it was found.
   const std::string folder = path.substr(0, path.rfind('/') + 1);
   if (!image_changed && member == base_name(old_member.c_str())) {
-    if (rename_hook != nullptr) rename_hook(path.c_str(), 12, nullptr);
+    if (rename_hook != nullptr) rename_hook(path.c_str(), format_zip, nullptr);
     return true;
   }
   current_rom.inner_name = member;
@@ -182,12 +185,112 @@ bool rename_zip_member(std::string& path, bool image_changed, container_type loa
     rewrite_zip_file(current_rom, loaded_member);
     remember_file(path);
     if (options.save_renames) write_saveren_line(folder + base_name(old_member.c_str()), folder + member);
-    if (rename_hook != nullptr) rename_hook(path.c_str(), 12, nullptr);
+    if (rename_hook != nullptr) rename_hook(path.c_str(), format_zip, nullptr);
     return true;
   }
-  if (!write_back(path, 12, loaded_type, loaded_member, rename_hook != nullptr)) return false;
+  if (!write_back(path, format_zip, loaded_type, loaded_member, rename_hook != nullptr)) return false;
   if (options.save_renames) write_saveren_line(folder + base_name(old_member.c_str()), folder + member);
   return true;
+}
+
+// What the load and the analysis leave for the steps after them.
+struct analysed_file {
+  container_type loaded_type = container_type::unspecified;  // the container the file was read as
+  std::string loaded_member;                                 // the member read from it
+  bool write_needed = false;  // the image or its container changes
+  bool first_copy = false;    // the first copy of a recognised ROM met in this run
+};
+
+// A container change asked for with the renaming options makes the file one
+// to write back: current_rom.type becomes the container it is written as.
+// Returns whether such a change was asked for.
+bool container_change_asked(bool recognised, bool first_copy) {
+  bool asked = false;
+  if (options.save_type_given && ((options.rename && recognised) || options.rename_ext) &&
+      static_cast<std::uint32_t>(current_rom.type) != options.save_type) {
+    current_rom.type = static_cast<container_type>(options.save_type);
+    asked = true;
+  }
+  // A RAR or 7-Zip file that takes its database name gets the extension
+  // of a ZRK archive, so it becomes one first.
+  const bool to_zrk_first = written_kind(current_rom.type) != current_rom.type;
+  if (options.rename && first_copy && to_zrk_first) asked = true;
+  return asked;
+}
+
+// Loads the file into current_rom and analyses it. Returns false when the
+// analysis handed it over; otherwise outcome says whether it was recognised.
+bool load_and_analyse(const std::string& path, analysed_file& file, file_outcome& outcome) {
+  current_rom = load_rom_file(path);
+  file.loaded_type = current_rom.type;
+  file.loaded_member = current_rom.inner_name;
+  outcome.container = file.loaded_type;
+
+  const analysis_result result = analyze_rom(current_rom);
+  if (result == analysis_handed_over) return false;
+  outcome.analysed = true;
+  outcome.recognised = current_rom_index != 0;
+  file.first_copy = outcome.recognised && rom_db[current_rom_index].found == 1;
+  const bool change_asked = container_change_asked(outcome.recognised, file.first_copy);
+  file.write_needed = result == analysis_write_back || change_asked;
+  return true;
+}
+
+// Changing a file through a link would leave the link dangling or its name
+// lying about the content: the file itself is handled under its own name.
+// Until then it is no copy of anything.
+void leave_link_unchanged(const std::string& path, const analysed_file& file, file_outcome& outcome) {
+  const bool would_change = file.write_needed || options.sort_flags != 0 || (outcome.recognised && options.rename) ||
+                            (outcome.recognised && options.delete_duplicates && !file.first_copy);
+  if (would_change) *message_stream << path << " is a symbolic link, left unchanged." << std::endl;
+  if (outcome.recognised && rom_db[current_rom_index].found > 0) --rom_db[current_rom_index].found;
+  outcome.linked = true;
+}
+
+// Writes the image back when needed and gives the first copy of a
+// recognised ROM its database name (a zip's member first). code is the
+// format code of what is written, code_on_disk that of the file as it was
+// loaded. Returns whether the file was written.
+bool write_and_rename(std::string& path, const analysed_file& file, std::uint8_t code, std::uint8_t code_on_disk,
+                      file_outcome& outcome) {
+  const bool database_name = options.rename && file.first_copy && rename_hook != nullptr;
+  bool written = false;
+  bool renamed = false;
+  if (current_rom.type == container_type::zip && options.rename && file.first_copy && make_writable(path)) {
+    written = rename_zip_member(path, file.write_needed, file.loaded_type, file.loaded_member);
+    renamed = written;
+    if (written) outcome.container = container_type::zip;
+  } else if (file.write_needed) {
+    // A change of container that takes the database name is written
+    // under that name at once.
+    const bool by_hook = database_name && written_kind(current_rom.type) != file.loaded_type;
+    written = write_back(path, code, file.loaded_type, file.loaded_member, by_hook);
+    renamed = by_hook && written;
+    if (written) outcome.container = written_kind(current_rom.type);
+  }
+  // A file that was not written keeps its container, and takes the name
+  // of that; a RAR or 7-Zip file not made a ZRK archive has no extension
+  // of its own and keeps its name.
+  if (database_name && !renamed && (written || written_kind(file.loaded_type) == file.loaded_type))
+    rename_hook(path.c_str(), written ? code : code_on_disk, nullptr);
+  return written;
+}
+
+// The steps after the analysis for a file met under its own name: write
+// back, rename, and with -sort the move of an unrecognised file into the
+// tree.
+void write_rename_and_sort(std::string& path, const analysed_file& file, file_outcome& outcome) {
+  const std::uint8_t code = container_format_code(static_cast<std::uint32_t>(current_rom.type), rom_format_code);
+  // What the file holds when it is not written: its name must say that.
+  const std::uint8_t code_on_disk = container_format_code(static_cast<std::uint32_t>(file.loaded_type), rom_format_code);
+  // Set before any write: the rename hook places the file in the sort tree
+  // by it.
+  if (options.sort_flags & sort_by_size) sort_key_values.size = current_rom.size;
+
+  const bool written = write_and_rename(path, file, code, code_on_disk, outcome);
+
+  if (options.sort_flags != 0 && !outcome.recognised)
+    sort_into_directories(path.c_str(), file.write_needed && !written ? code_on_disk : code);
 }
 
 }  // namespace
@@ -203,75 +306,13 @@ file_outcome process_file(const std::string& original_path, bool through_link) {
   file_outcome outcome;
   std::string path = original_path;
   try {
-    current_rom = load_rom_file(path);
-    const container_type loaded_type = current_rom.type;
-    const std::string loaded_member = current_rom.inner_name;
-    outcome.container = loaded_type;
-
-    int r = static_cast<int>(analyze_rom(current_rom));
-    if (r == 2) {
-      outcome.result = 2;
-      outcome.path = path;
-      return outcome;
-    }
-    outcome.analysed = true;
-    outcome.recognised = current_rom_index != 0;
-    const bool first_copy = outcome.recognised && rom_db[current_rom_index].found == 1;
-
-    // A container change asked for with the renaming options makes the
-    // file one to write back.
-    if (options.save_type_given && ((options.rename && outcome.recognised) || options.rename_ext) &&
-        static_cast<std::uint32_t>(current_rom.type) != options.save_type) {
-      current_rom.type = static_cast<container_type>(options.save_type);
-      r = 1;
-    }
-    // A RAR or 7-Zip file that takes its database name gets the extension
-    // of a ZRK archive, so it becomes one first.
-    const bool to_zrk_first = written_kind(current_rom.type) != current_rom.type;
-    if (options.rename && first_copy && to_zrk_first) r = 1;
-
-    if (through_link) {
-      // Changing the file through the link would leave the link dangling
-      // or its name lying about the content: the file itself is handled
-      // under its own name. Until then it is no copy of anything.
-      const bool would_change = r == 1 || options.sort_flags != 0 || (outcome.recognised && options.rename) ||
-                                (outcome.recognised && options.delete_duplicates && !first_copy);
-      if (would_change) *message_stream << path << " is a symbolic link, left unchanged." << std::endl;
-      if (outcome.recognised && rom_db[current_rom_index].found > 0) --rom_db[current_rom_index].found;
-      outcome.linked = true;
-      outcome.path = path;
-      return outcome;
-    }
-
-    const std::uint8_t code = container_format_code(static_cast<std::uint32_t>(current_rom.type), rom_format_code);
-
-    if (options.sort_flags & 0x4) sort_key_values.size = current_rom.size;
-
-    // What the file holds when it is not written: its name must say that.
-    const std::uint8_t code_on_disk = container_format_code(static_cast<std::uint32_t>(loaded_type), rom_format_code);
-    const bool database_name = options.rename && first_copy && rename_hook != nullptr;
-    bool written = false;
-    bool renamed = false;
-    if (current_rom.type == container_type::zip && options.rename && first_copy && make_writable(path)) {
-      written = rename_zip_member(path, r == 1, loaded_type, loaded_member);
-      renamed = written;
-      if (written) outcome.container = container_type::zip;
-    } else if (r == 1) {
-      // A change of container that takes the database name is written
-      // under that name at once.
-      const bool by_hook = database_name && written_kind(current_rom.type) != loaded_type;
-      written = write_back(path, code, loaded_type, loaded_member, by_hook);
-      renamed = by_hook && written;
-      if (written) outcome.container = written_kind(current_rom.type);
-    }
-    // A file that was not written keeps its container, and takes the name
-    // of that; a RAR or 7-Zip file not made a ZRK archive has no extension
-    // of its own and keeps its name.
-    if (database_name && !renamed && (written || written_kind(loaded_type) == loaded_type))
-      rename_hook(path.c_str(), written ? code : code_on_disk, nullptr);
-
-    if (options.sort_flags != 0 && !outcome.recognised)
-      sort_into_directories(path.c_str(), r == 1 && !written ? code_on_disk : code);
+    analysed_file file;
+    if (!load_and_analyse(path, file, outcome))
+      outcome.handed_over = true;
+    else if (through_link)
+      leave_link_unchanged(path, file, outcome);
+    else
+      write_rename_and_sort(path, file, outcome);
   } catch (file_errors error) {
     report_file_error(error, path);
     outcome.failed = true;
@@ -305,7 +346,7 @@ void process_path(const std::string& path) {
 
   const file_outcome outcome = process_file(path, link);
 
-  if (options.delete_duplicates && outcome.result == 0 && outcome.analysed && outcome.recognised &&
+  if (options.delete_duplicates && !outcome.handed_over && outcome.analysed && outcome.recognised &&
       !outcome.failed && !outcome.linked && rom_db[current_rom_index].found >= 2) {
     // Only the duplicate is meant: an archive with other files in it stays.
     if (holds_other_files(outcome.path, outcome.container))

@@ -22,7 +22,7 @@ void process_path(const std::string& path);
 
 // What became of one file.
 struct file_outcome {
-  int result = 0;           // 0 handled (failures included), 2 handed over by the analysis
+  bool handed_over = false; // the analysis handed the file over (-split wrote its parts)
   bool analysed = false;    // loaded and analysed to the end in this call
   bool recognised = false;  // found in the database in this call
   bool failed = false;      // a failure was reported; the file is never deleted for it

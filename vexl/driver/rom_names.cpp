@@ -15,7 +15,7 @@ bool has_own_extension(const rom_db_entry& record) {
   return record.crc32 == same_game_crc || record.crc32 == g_next_crc || record.crc32 == sufami_bios_crc;
 }
 
-bool is_container_code(std::uint8_t code) { return code >= 9 && code <= 12; }
+bool is_container_code(std::uint8_t code) { return code >= format_zrk && code <= format_zip; }
 
 }  // namespace
 

@@ -28,7 +28,7 @@ bool create_output_file(const std::string& file_name, const std::string& inner_n
 }
 
 std::uint32_t write_split_part(unsigned char* data, std::uint32_t size, const char* suffix) {
-  const std::uint32_t slot = db_find_crc(crc32_of(data, size, 0xFFFFFFFFu));
+  const std::uint32_t slot = db_find_crc(crc32_of(data, size));
   if (slot == 0) return 0;
   rom_db_entry& record = rom_db[slot];
 

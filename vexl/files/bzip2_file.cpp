@@ -40,8 +40,8 @@ struct compressor {
 };
 
 [[noreturn]] void throw_unknown_size() {
-  int r = size_check(0xFFFFFFFFu);
-  throw static_cast<file_errors>(r != 0 ? r : static_cast<int>(file_errors::extraction_failed));
+  const file_errors refusal = size_check(0xFFFFFFFFu);
+  throw refusal != file_errors::none ? refusal : file_errors::extraction_failed;
 }
 
 }  // namespace
@@ -120,8 +120,7 @@ rom_file read_bzip2_file(const std::string& path) {
   file.close_checked();
 
   if (damaged) throw_unknown_size();
-  int r = image_size_refusal(overflow ? std::uint64_t{load_buffer.capacity} + 1 : total);
-  if (r != 0) throw static_cast<file_errors>(r);
+  refuse_image_size(overflow ? std::uint64_t{load_buffer.capacity} + 1 : total);
 
   rom_file rom;
   rom.file_name = path;

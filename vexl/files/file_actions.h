@@ -19,13 +19,13 @@ bool rename_if_absent(const std::string& old_path, const std::string& new_path);
 bool make_writable(const std::string& path);
 
 // Copies source to a new file target through load_buffer (the image held
-// there is overwritten). Throws file_errors: 1 source cannot be opened,
-// 7 target exists, cannot be made, or was not written whole (a partial
-// target is removed again).
+// there is overwritten). Throws file_errors: cannot_open when the source
+// cannot be opened, copy_target_failed when the target exists, cannot be
+// made, or was not written whole (a partial target is removed again).
 void copy_file(const std::string& source, const std::string& target);
 
 // Moves source to target, by renaming or else by copying and removing the
-// source. Never replaces an existing target. Throws file_errors 1 or 7 as
-// copy_file, or 8 when the copy is complete but the source could not be
-// removed (both files are then in place).
+// source. Never replaces an existing target. Throws file_errors as
+// copy_file, or source_not_removed when the copy is complete but the source
+// could not be removed (both files are then in place).
 void move_file(const std::string& source, const std::string& target);

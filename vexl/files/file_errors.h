@@ -1,8 +1,10 @@
 // The one exception value of the file layer. The per-file pipeline turns
 // each code into its message line; nothing in the file layer prints.
+// `none` is never thrown: it is what a size check answers to accept.
 #pragma once
 
 enum class file_errors : int {
+  none = 0,
   cannot_open = 1,         // the input file cannot be opened
   implausible_size = 2,    // size refused by the ROM-size rule
   exceeds_buffer = 3,      // size refused by the default check

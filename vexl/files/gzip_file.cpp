@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <strings.h>
 
+#include "vexl/digest/byte_order.h"
 #include "vexl/files/file_errors.h"
 #include "vexl/files/load_buffer.h"
 #include "vexl/files/posix_io.h"
@@ -81,7 +82,7 @@ bool read_open_gzip_header(int fd, const std::string& path, gzip_header_info& in
 
   unsigned char tail[4];
   if (std::fseek(f, -4, SEEK_END) == 0 && std::fread(tail, 1, 4, f) == 4)
-    info.isize = tail[0] | (tail[1] << 8) | (tail[2] << 16) | (static_cast<std::uint32_t>(tail[3]) << 24);
+    info.isize = load_le32(tail);
   else
     info.isize = 0xFFFFFFFFu;
   return true;
@@ -99,8 +100,7 @@ rom_file read_gzip_file(const std::string& path) {
   gzip_header_info info;
   if (!file.valid() || !read_open_gzip_header(file.get(), path, info)) throw file_errors::cannot_open;
   // The trailer's size lets an oversized file be refused before any work.
-  int r = image_size_refusal(info.isize);
-  if (r != 0) throw static_cast<file_errors>(r);
+  refuse_image_size(info.isize);
 
   // zlib reads the very descriptor whose file was checked, and closes it.
   if (::lseek(file.get(), 0, SEEK_SET) != 0) throw file_errors::extraction_failed;
@@ -132,10 +132,8 @@ rom_file read_gzip_file(const std::string& path) {
   if (gzdirect(gz.f)) throw file_errors::extraction_failed;  // not gzip data at all
   if (!gz.close()) throw file_errors::extraction_failed;
 
-  if (too_large || total != info.isize) {
-    r = image_size_refusal(too_large ? std::uint64_t{load_buffer.capacity} + 1 : total);
-    if (r != 0) throw static_cast<file_errors>(r);
-  }
+  if (too_large || total != info.isize)
+    refuse_image_size(too_large ? std::uint64_t{load_buffer.capacity} + 1 : total);
 
   rom_file rom;
   rom.file_name = path;

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "vexl/files/file_errors.h"
+
 struct loader_buffer {
   unsigned char* data = nullptr;
   std::uint32_t capacity = 0;
@@ -13,15 +15,19 @@ struct loader_buffer {
 // The file copy uses it as its copy buffer too.
 extern loader_buffer load_buffer;
 
-// Returns 0 to accept a size, or the file_errors code to refuse it with.
+// Returns file_errors::none to accept a size, or the code to refuse it with.
 // Whatever is installed must refuse every size above load_buffer.capacity.
-using size_check_function = int (*)(std::uint32_t size);
+using size_check_function = file_errors (*)(std::uint32_t size);
 extern size_check_function size_check;
 
-// The initial size_check: refuses (3) only what does not fit the buffer.
-int default_size_check(std::uint32_t size);
+// The initial size_check: refuses (exceeds_buffer) only what does not fit
+// the buffer.
+file_errors default_size_check(std::uint32_t size);
 
-// The code a loader throws for an image of `size` bytes, or 0 to go on:
+// The code a loader throws for an image of `size` bytes, or none to go on:
 // size_check's answer, with the buffer's own bound kept even if a check
 // forgets it. Sizes of 4 GiB or more are never acceptable.
-int image_size_refusal(std::uint64_t size);
+file_errors image_size_refusal(std::uint64_t size);
+
+// Throws image_size_refusal(size) unless it is none.
+void refuse_image_size(std::uint64_t size);

@@ -21,8 +21,7 @@ rom_file read_open_plain_file(unique_fd& file, const std::string& path, bool mea
     if (end >= 0) length = static_cast<std::uint64_t>(end);
   }
   // A file of 4 GiB or more is refused whole, never taken by its low 32 bits.
-  int r = image_size_refusal(length);
-  if (r != 0) throw static_cast<file_errors>(r);
+  refuse_image_size(length);
 
   std::size_t got = 0;
   if (::lseek(file.get(), 0, SEEK_SET) != 0 ||

@@ -53,7 +53,7 @@ rom_file extract_with_unrar(const std::string& path, const chosen_member& chosen
   rom_file rom = load_extracted_member({"unrar", "e", "-inul", "-y", "-p-", "--", absolute, name}, name);
   // unrar finds the member by name: a member whose name is only alike must
   // not pass for the one chosen.
-  if (crc32_of(load_buffer.data, rom.size, 0xFFFFFFFFu) != chosen.crc) throw file_errors::extraction_failed;
+  if (crc32_of(load_buffer.data, rom.size) != chosen.crc) throw file_errors::extraction_failed;
   rom.file_name = path;
   rom.inner_name = name;
   rom.type = container_type::rar;
@@ -73,18 +73,16 @@ rom_file read_rar_member(const std::string& path) {
 
   unsigned char* data = nullptr;
   std::uint32_t size = 0;
-  const bool extracted = rar_extract_member_to_memory(&data, &size, chosen.index, path.c_str()) == 1;
+  const rar_result result = rar_extract_member_to_memory(&data, &size, chosen.index, path.c_str());
   std::unique_ptr<unsigned char, malloc_deleter> owned(data);
-  if (!extracted) {
-    if (!rar_unsupported_version) throw file_errors::extraction_failed;
-    return extract_with_unrar(path, chosen);
-  }
+  if (result == rar_result::unsupported_version) return extract_with_unrar(path, chosen);
+  if (result != rar_result::extracted) throw file_errors::extraction_failed;
   // The member extracted is the one whose header size the size check
   // accepted; it delivers at most that many bytes.
   if (data == nullptr || size == 0 || size > load_buffer.capacity) throw file_errors::extraction_failed;
   // The reader checks no CRC: damaged data, a member cut short or an
   // enciphered one would otherwise load as an image of the wrong bytes.
-  if (crc32_of(data, size, 0xFFFFFFFFu) != chosen.crc) throw file_errors::extraction_failed;
+  if (crc32_of(data, size) != chosen.crc) throw file_errors::extraction_failed;
   std::memcpy(load_buffer.data, data, size);
 
   rom_file rom;

@@ -13,7 +13,9 @@
 // so another whose name differs only in case or slash kind is never taken
 // for it, and its bytes, however unpacked, must match the CRC-32 its own
 // header stores.
-// Throws file_errors: 4 when no member qualifies (or nothing can be listed),
-// 5 when unpacking fails or gives other bytes than the archive stored, 1, 2,
-// 3 or 5 from reading the file "unrar" extracted.
+// Throws file_errors: no_valid_member when no member qualifies (or nothing
+// can be listed), extraction_failed when unpacking fails or gives other
+// bytes than the archive stored; cannot_open, implausible_size,
+// exceeds_buffer or extraction_failed from reading the file "unrar"
+// extracted.
 rom_file read_rar_member(const std::string& path);

@@ -9,11 +9,11 @@
 #include <cstring>
 #include <new>
 
+#include "vexl/digest/byte_order.h"
 #include "vexl/files/posix_io.h"
 #include "vexl/files/rar_state.h"
 
 rar_reader_state rar_state;
-bool rar_unsupported_version = false;
 
 namespace {
 
@@ -28,13 +28,6 @@ constexpr std::uint32_t first_output_reserve = 0x10000;
 
 const unsigned char rar_marker[7] = {0x52, 0x61, 0x72, 0x21, 0x1A, 0x07, 0x00};
 const unsigned char plaxor_marker[7] = {'P', 'l', 'a', 'x', 'o', 'r', '!'};
-
-std::uint16_t le16(const unsigned char* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
-
-std::uint32_t le32(const unsigned char* p) {
-  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
 
 std::int64_t position() { return static_cast<std::int64_t>(ftello(rar_state.archive_file)); }
 
@@ -57,26 +50,26 @@ std::size_t rar_read_header(unsigned char* buf, std::size_t wanted) {
 }
 
 void decode_main_header(const unsigned char* b, rar_main_header& h) {
-  h.crc = le16(b);
+  h.crc = load_le16(b);
   h.type = b[2];
-  h.flags = le16(b + 3);
-  h.header_size = le16(b + 5);
+  h.flags = load_le16(b + 3);
+  h.header_size = load_le16(b + 5);
 }
 
 void decode_file_header(const unsigned char* b, rar_file_header& h) {
-  h.crc = le16(b);
+  h.crc = load_le16(b);
   h.type = b[2];
-  h.flags = le16(b + 3);
-  h.header_size = le16(b + 5);
-  h.pack_size = le32(b + 7);
-  h.unp_size = le32(b + 11);
+  h.flags = load_le16(b + 3);
+  h.header_size = load_le16(b + 5);
+  h.pack_size = load_le32(b + 7);
+  h.unp_size = load_le32(b + 11);
   h.host_os = b[15];
-  h.file_crc = le32(b + 16);
-  h.file_time = le32(b + 20);
+  h.file_crc = load_le32(b + 16);
+  h.file_time = load_le32(b + 20);
   h.unp_ver = b[24];
   h.method = b[25];
-  h.name_size = le16(b + 26);
-  h.attributes = le32(b + 28);
+  h.name_size = load_le16(b + 26);
+  h.attributes = load_le32(b + 28);
 }
 
 // Opens the archive and reads its marker and main header; the position is
@@ -196,8 +189,8 @@ void release_extraction(bool success, unsigned char** data, std::uint32_t* size)
   rar_state.out_size = nullptr;
 }
 
-// The extraction loop; 1 when the wanted member was delivered.
-std::int32_t rar_find_and_extract() {
+// The extraction loop.
+rar_result rar_find_and_extract() {
   rar_state.window = nullptr;
   const bool solid = (rar_state.main_header.flags & rar_main_flag_solid) != 0;
   // Every extraction starts from a cleared decoder, so a damaged member
@@ -215,14 +208,11 @@ std::int32_t rar_find_and_extract() {
       const std::uint32_t first = std::max<std::uint32_t>(rar_state.out_capacity, 1);
       rar_state.out_buffer = static_cast<unsigned char*>(std::malloc(first));
       *rar_state.out_size = 0;
-      if (rar_state.out_buffer == nullptr) return 0;
+      if (rar_state.out_buffer == nullptr) return rar_result::failed;
     }
     if (solid || rar_state.is_wanted) {
-      if (!version_supported(h)) {
-        rar_unsupported_version = true;
-        return 0;
-      }
-      if (!seek_to(rar_state.block_start + h.header_size)) return 0;
+      if (!version_supported(h)) return rar_result::unsupported_version;
+      if (!seek_to(rar_state.block_start + h.header_size)) return rar_result::failed;
       rar_state.packed_left = h.pack_size;
       rar_state.unpacked_left = h.unp_size;
       rar_state.out_failed = false;
@@ -231,16 +221,16 @@ std::int32_t rar_find_and_extract() {
       } else {
         if (rar_state.window == nullptr) {
           rar_state.window = static_cast<unsigned char*>(std::calloc(rar_window_size, 1));
-          if (rar_state.window == nullptr) return 0;
+          if (rar_state.window == nullptr) return rar_result::failed;
         }
         rar20_unpack(rar_state.window);
       }
-      if (rar_state.out_failed) return 0;
+      if (rar_state.out_failed) return rar_result::failed;
     }
-    if (rar_state.is_wanted) return 1;
-    if (!seek_to(rar_state.next_block)) return 0;
+    if (rar_state.is_wanted) return rar_result::extracted;
+    if (!seek_to(rar_state.next_block)) return rar_result::failed;
   }
-  return 0;
+  return rar_result::failed;
 }
 
 }  // namespace
@@ -312,35 +302,34 @@ void rar_free_list(rar_list_entry* head) {
 
 namespace {
 
-std::int32_t extract_wanted(unsigned char** data, std::uint32_t* size, const char* archive_path) {
+rar_result extract_wanted(unsigned char** data, std::uint32_t* size, const char* archive_path) {
   *data = nullptr;
   *size = 0;
   rar_state.archive_path = archive_path;
   rar_state.out_buffer = nullptr;
   rar_state.out_capacity = 0;
   rar_state.out_size = size;
-  rar_unsupported_version = false;
   rar_state.is_wanted = false;
   if (!rar_open_archive(rar_state.archive_path.c_str())) {
     rar_state.out_size = nullptr;
-    return 0;
+    return rar_result::failed;
   }
-  std::int32_t result = rar_find_and_extract();
-  release_extraction(result == 1, data, size);
+  const rar_result result = rar_find_and_extract();
+  release_extraction(result == rar_result::extracted, data, size);
   return result;
 }
 
 }  // namespace
 
-std::int32_t rar_extract_to_memory(unsigned char** data, std::uint32_t* size, const char* member_name,
-                                   const char* archive_path) {
+rar_result rar_extract_to_memory(unsigned char** data, std::uint32_t* size, const char* member_name,
+                                 const char* archive_path) {
   rar_state.wanted_name = member_name;
   rar_state.wanted_index = -1;
   return extract_wanted(data, size, archive_path);
 }
 
-std::int32_t rar_extract_member_to_memory(unsigned char** data, std::uint32_t* size, std::uint32_t index,
-                                          const char* archive_path) {
+rar_result rar_extract_member_to_memory(unsigned char** data, std::uint32_t* size, std::uint32_t index,
+                                        const char* archive_path) {
   rar_state.wanted_name.clear();
   rar_state.wanted_index = index;
   return extract_wanted(data, size, archive_path);

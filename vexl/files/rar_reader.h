@@ -3,7 +3,7 @@
 // are copied and compressed members of version 20 decoded with the RAR 2.0
 // method; every other member is left to the outside "unrar".
 //
-// Plain procedural code: counts or 0/1 results, no exceptions, no messages.
+// Plain procedural code: counts or a rar_result, no exceptions, no messages.
 // All working state lives in one process-wide record, so only one archive is
 // handled at a time and a call must end before the next one starts.
 #pragma once
@@ -35,21 +35,25 @@ std::int32_t rar_list(const char* archive_path, rar_list_entry** head);
 // Frees every entry of a list from rar_list; head may be none.
 void rar_free_list(rar_list_entry* head);
 
+// What an extraction came to.
+enum class rar_result {
+  extracted,            // the member's bytes were handed over
+  failed,               // no such member, damaged data, or no memory
+  unsupported_version,  // the wanted member, or in a solid archive a member
+                        // before it, needs another unpacker: an unpack
+                        // version outside 13..20, or a compressed member
+                        // below version 20 (the RAR 1.5 method)
+};
+
 // Extracts the first member whose name equals member_name (letters compared
-// without case, '/', '\' and '_' all equal). Returns 1 and hands over a
-// buffer from malloc (the caller frees it with free) holding *size bytes,
-// never more than the member's unpacked size; returns 0 with *data none and
-// *size 0 on failure.
-std::int32_t rar_extract_to_memory(unsigned char** data, std::uint32_t* size, const char* member_name,
-                                   const char* archive_path);
+// without case, '/', '\' and '_' all equal). On rar_result::extracted hands
+// over a buffer from malloc (the caller frees it with free) holding *size
+// bytes, never more than the member's unpacked size; on any other result
+// *data is none and *size 0.
+rar_result rar_extract_to_memory(unsigned char** data, std::uint32_t* size, const char* member_name,
+                                 const char* archive_path);
 
 // The same for the member at `index` in the order rar_list lists them, so
 // that of two members whose names are alike the one meant is delivered.
-std::int32_t rar_extract_member_to_memory(unsigned char** data, std::uint32_t* size, std::uint32_t index,
-                                          const char* archive_path);
-
-// Set by a failed rar_extract_to_memory when the wanted member, or in a
-// solid archive a member before it, needs another unpacker: an unpack
-// version outside 13..20, or a compressed member below version 20 (the
-// RAR 1.5 method). Clear after any other failure. Read it right after the call.
-extern bool rar_unsupported_version;
+rar_result rar_extract_member_to_memory(unsigned char** data, std::uint32_t* size, std::uint32_t index,
+                                        const char* archive_path);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "vexl/digest/byte_order.h"
 #include "vexl/files/rar_state.h"
 
 namespace {
@@ -43,8 +44,7 @@ rar20_decoder_state& dec() { return rar_state.decoder; }
 
 std::uint32_t peek16(const rar20_decoder_state& d) {
   const unsigned char* b = d.input_buffer + d.in_pos;
-  std::uint32_t v = static_cast<std::uint32_t>(b[0]) << 16 | static_cast<std::uint32_t>(b[1]) << 8 | b[2];
-  return (v >> (8 - d.in_bit)) & 0xFFFF;
+  return (load_be24(b) >> (8 - d.in_bit)) & 0xFFFF;
 }
 
 void consume(rar20_decoder_state& d, std::uint32_t n) {

@@ -14,6 +14,7 @@ std::vector<archive_listing_entry> list_7za_archive(const std::string& path);
 // Loads the largest member the size check accepts (the first of equal
 // sizes, never one of size 0); type seven_zip, inner_name the member's name
 // with every '\' turned into '/'. The size is that of the extracted file.
-// Throws file_errors: 4 when no member qualifies, 5 when extraction fails,
-// 1, 2, 3 or 5 from reading the extracted file.
+// Throws file_errors: no_valid_member when no member qualifies,
+// extraction_failed when extraction fails; cannot_open, implausible_size,
+// exceeds_buffer or extraction_failed from reading the extracted file.
 rom_file read_7z_member(const std::string& path);

@@ -63,7 +63,7 @@ bool usable_base(const std::string& base) {
 }  // namespace
 
 bool better_member(std::uint64_t size, std::uint64_t best_size) {
-  return size > best_size && image_size_refusal(size) == 0;
+  return size > best_size && image_size_refusal(size) == file_errors::none;
 }
 
 std::string absolute_archive_path(const std::string& path) {

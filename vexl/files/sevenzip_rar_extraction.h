@@ -19,14 +19,16 @@ bool better_member(std::uint64_t size, std::uint64_t best_size);
 // the base name of `member_name` into load_buffer. The directory is removed
 // with its contents before this returns or throws.
 //
-// Throws file_errors: 5 when the member has no usable base name, the
-// directory cannot be made or the program fails (status above 1, or no
-// normal end); 1 when the extracted file is missing or is not a regular file
-// (a link from the archive is never followed); the size check's code, or 5
-// for a short read or an empty file, from reading it. The returned record has only size and
+// Throws file_errors: extraction_failed when the member has no usable base
+// name, the directory cannot be made or the program fails (status above 1,
+// or no normal end); cannot_open when the extracted file is missing or is
+// not a regular file (a link from the archive is never followed); the size
+// check's code, or extraction_failed for a short read or an empty file,
+// from reading it. The returned record has only size and
 // data set for the caller to complete.
 rom_file load_extracted_member(const std::vector<std::string>& arguments, const std::string& member_name);
 
 // The archive's canonical absolute path for an outside program that runs in
-// another directory; throws file_errors 5 when it cannot be formed.
+// another directory; throws file_errors::extraction_failed when it cannot
+// be formed.
 std::string absolute_archive_path(const std::string& path);

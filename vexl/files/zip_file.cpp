@@ -11,6 +11,7 @@
 #include <cstring>
 #include <vector>
 
+#include "vexl/digest/byte_order.h"
 #include "vexl/files/file_errors.h"
 #include "vexl/files/load_buffer.h"
 #include "vexl/files/posix_io.h"
@@ -83,7 +84,8 @@ bool choose_member(unzFile z, chosen_member& chosen) {
     // minizip leaves a name that fills the buffer unterminated.
     std::size_t name_length = info.size_filename < name_room ? info.size_filename : name_room - 1;
     std::uint64_t size = info.uncompressed_size;
-    if (size > chosen.size && image_size_refusal(size) == 0 && unzGetFilePos64(z, &chosen.pos) == UNZ_OK) {
+    if (size > chosen.size && image_size_refusal(size) == file_errors::none &&
+        unzGetFilePos64(z, &chosen.pos) == UNZ_OK) {
       chosen.size = size;
       chosen.name.assign(name, strnlen(name, name_length));
     }
@@ -198,8 +200,9 @@ std::vector<char> without_zip64_block(const std::vector<char>& extra) {
   std::vector<char> kept;
   std::size_t at = 0;
   while (at + 4 <= extra.size()) {
-    unsigned id = static_cast<unsigned char>(extra[at]) | static_cast<unsigned char>(extra[at + 1]) << 8;
-    std::size_t length = static_cast<unsigned char>(extra[at + 2]) | static_cast<unsigned char>(extra[at + 3]) << 8;
+    const auto* field = reinterpret_cast<const std::uint8_t*>(extra.data() + at);
+    const unsigned id = load_le16(field);
+    const std::size_t length = load_le16(field + 2);
     std::size_t end = at + 4 + length;
     if (end > extra.size()) break;  // a damaged tail is not carried over
     if (id != 0x0001) kept.insert(kept.end(), extra.begin() + static_cast<long>(at), extra.begin() + static_cast<long>(end));

@@ -19,7 +19,7 @@ std::size_t choose_member(const std::vector<ZRK::zrk_file_info>& files) {
   std::size_t chosen = files.size();
   std::uint32_t chosen_size = 0;
   for (std::size_t i = 0; i < files.size(); ++i) {
-    if (files[i].size > chosen_size && image_size_refusal(files[i].size) == 0) {
+    if (files[i].size > chosen_size && image_size_refusal(files[i].size) == file_errors::none) {
       chosen = i;
       chosen_size = files[i].size;
     }

@@ -9,8 +9,9 @@
 #include "vexl/files/rom_file.h"
 
 // Loads the largest member that size_check accepts into load_buffer.
-// Throws file_errors: 4 when no member is accepted, 5 when the archive
-// cannot be opened, is no ZRK archive or is damaged.
+// Throws file_errors: no_valid_member when no member is accepted,
+// extraction_failed when the archive cannot be opened, is no ZRK archive or
+// is damaged.
 rom_file read_zrk_member(const std::string& path);
 
 // Writes rom.file_name as a solid level-2 archive holding rom.size bytes

@@ -49,7 +49,7 @@ BENCHMARK(analysis_without_digests)->Arg(32)->Arg(64)->Unit(benchmark::kMillisec
 void one_crc32_pass(benchmark::State& state) {
   auto& file = image_of(static_cast<std::uint32_t>(state.range(0)));
   const auto n = static_cast<std::uint32_t>(file.size() - 512);
-  for (auto _ : state) benchmark::DoNotOptimize(crc32_of(file.data() + 512, n, 0xFFFFFFFFu));
+  for (auto _ : state) benchmark::DoNotOptimize(crc32_of(file.data() + 512, n));
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * n);
 }
 BENCHMARK(one_crc32_pass)->Arg(32)->Arg(64)->Unit(benchmark::kMillisecond);

@@ -145,7 +145,7 @@ TEST_F(Road, ErrorRowsShortenWithFixOrFindover) {
 }
 
 TEST_F(Road, CsvEntryUsesSlotZeroAndLeavesTheBlockCellsEmpty) {
-  options.info_mode = 5;
+  options.info_mode = info_csv;
   outcome o = road_.run(plain_image());
   EXPECT_EQ(o.report.find("Error"), std::string::npos);
   EXPECT_EQ(o.report.find("wasn't found"), std::string::npos);
@@ -207,7 +207,7 @@ TEST_F(Road, BsBytesReplacedOnlyForTheSums) {
   replaced[0x7FD6] = 0x42;
   replaced[0x7FD7] = 0x00;
   char crc[9];
-  std::snprintf(crc, sizeof crc, "%08X", static_cast<unsigned>(crc32_of(replaced.data(), 0x40000, 0xFFFFFFFFu)));
+  std::snprintf(crc, sizeof crc, "%08X", static_cast<unsigned>(crc32_of(replaced.data(), 0x40000)));
   EXPECT_EQ(field(o.report, "Hashes", "CRC32"), crc);
   EXPECT_EQ(field(o.report, "Hashes", "SHA-1"), digest_hex(replaced.data(), 0x40000, digest_sha1));
 }

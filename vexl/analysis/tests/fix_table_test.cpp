@@ -91,8 +91,7 @@ std::vector<unsigned char> random_bytes(std::size_t n, unsigned seed) {
 std::vector<unsigned char> image_with_crc(std::uint32_t crc, std::uint32_t size, std::uint32_t capacity,
                                           unsigned seed) {
   auto image = random_bytes(capacity, seed);
-  const std::uint32_t reg = ~crc32_of(image.data(), size - 4, 0xFFFFFFFFu);
-  crc32_forge(reg, ~crc, &image[size - 4]);
+  crc32_forge(crc32_of(image.data(), size - 4), crc, &image[size - 4]);
   return image;
 }
 

@@ -31,13 +31,16 @@ std::uint32_t sum_of(const bytes& b, std::size_t from, std::size_t n) {
 }
 
 TEST(RomSizePlausible, Boundaries) {
-  const std::vector<std::pair<std::uint32_t, int>> cases = {
-      {0x7FFF, 2},   {0x8000, 0},  {0x8200, 0},  {0x8100, 2},     {0x3FE00, 2},    {0x40000, 0},
-      {0x40001, 0},  {0x10000, 0}, {0x10200, 0}, {0x600000 + 512, 0}, {0x600000 + 513, 2}, {0, 2}};
+  constexpr file_errors ok = file_errors::none;
+  constexpr file_errors refused = file_errors::implausible_size;
+  const std::vector<std::pair<std::uint32_t, file_errors>> cases = {
+      {0x7FFF, refused}, {0x8000, ok},  {0x8200, ok},  {0x8100, refused}, {0x3FE00, refused},
+      {0x40000, ok},     {0x40001, ok}, {0x10000, ok}, {0x10200, ok},     {0x600000 + 512, ok},
+      {0x600000 + 513, refused},        {0, refused}};
   for (auto [size, verdict] : cases) EXPECT_EQ(rom_size_plausible(size), verdict) << std::hex << size;
   max_rom_size = large_max_rom_size;
-  EXPECT_EQ(rom_size_plausible(0x800200), 0);
-  EXPECT_EQ(rom_size_plausible(0x800201), 2);
+  EXPECT_EQ(rom_size_plausible(0x800200), ok);
+  EXPECT_EQ(rom_size_plausible(0x800201), refused);
   max_rom_size = default_max_rom_size;
 }
 

@@ -17,7 +17,7 @@ inline void forge_crc(std::vector<unsigned char>& image, std::uint32_t wanted_cr
   const auto n = static_cast<std::uint32_t>(image.size());
   constexpr std::uint32_t tail = 64;
   const std::uint32_t old_sum = image[n - 4] + image[n - 3] + image[n - 2] + image[n - 1];
-  const std::uint32_t prefix = ~crc32_of(image.data(), n - tail, 0xFFFFFFFFu);
+  const std::uint32_t prefix = crc32_of(image.data(), n - tail);
   // Moving one unit between two neighbours keeps the sum and changes the
   // forged bytes; try until those sum like the bytes they replace.
   for (std::uint32_t attempt = 0; attempt < 200000; ++attempt) {
@@ -26,9 +26,9 @@ inline void forge_crc(std::vector<unsigned char>& image, std::uint32_t wanted_cr
       ++image[i];
       --image[i + 1];
     }
-    const std::uint32_t reg = ~crc32_of(image.data() + n - tail, tail - 4, prefix);
+    const std::uint32_t before = crc32_of(image.data() + n - tail, tail - 4, prefix);
     unsigned char out[4];
-    crc32_forge(reg, ~wanted_crc, out);
+    crc32_forge(before, wanted_crc, out);
     if (static_cast<std::uint32_t>(out[0] + out[1] + out[2] + out[3]) == old_sum) {
       for (int k = 0; k < 4; ++k) image[n - 4 + k] = out[k];
       return;
@@ -47,7 +47,7 @@ inline void forge_crc_at(std::vector<unsigned char>& image, std::uint32_t at, st
     const unsigned entry = entry_of_top[reg >> 24];
     reg = ((reg ^ crc32_table[entry]) << 8) | ((entry ^ image[i]) & 0xFFu);
   }
-  crc32_forge(~crc32_of(image.data(), at, 0xFFFFFFFFu), reg, &image[at]);
+  crc32_forge(crc32_of(image.data(), at), ~reg, &image[at]);
 }
 
 // A known bad dump that -fix really repairs into its good dump, as CRC-32s

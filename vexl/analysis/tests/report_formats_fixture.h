@@ -65,7 +65,7 @@ inline std::string report_run(format f, const std::vector<named_file>& files, op
   std::string document;
   switch (f) {
     case format::html:
-      options.info_mode = 3;
+      options.info_mode = info_html;
       use_html_format();
       {
         std::ostringstream heading;
@@ -74,7 +74,7 @@ inline std::string report_run(format f, const std::vector<named_file>& files, op
       }
       break;
     case format::xml:
-      options.info_mode = 4;
+      options.info_mode = info_xml;
       use_xml_format();
       {
         std::ostringstream root;
@@ -83,7 +83,7 @@ inline std::string report_run(format f, const std::vector<named_file>& files, op
       }
       break;
     case format::csv:
-      options.info_mode = 5;
+      options.info_mode = info_csv;
       use_csv_format();
       break;
   }

@@ -215,7 +215,7 @@ TEST(FormatsParsed, CsvHeaderOncePerRun) {
 TEST(FormatsParsed, CsvHeaderOnlyWhenPendingAndInCsv) {
   {
     road_test::road road;
-    options.info_mode = 5;
+    options.info_mode = info_csv;
     use_csv_format();
     csv_header_pending = false;
     EXPECT_EQ(road.run(golden_images::lorom_unknown(), "a.smc").report.rfind("\"a.smc\",", 0), 0u);

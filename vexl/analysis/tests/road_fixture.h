@@ -36,7 +36,7 @@ class road {
         saved_messages_(message_stream), saved_show_(show_report), saved_format_(info_format),
         saved_buffer_(load_buffer), saved_rom_buffer_(rom_buffer) {
     options = option_record{};
-    options.info_mode = 1;
+    options.info_mode = info_text;
     max_rom_size = max;
     show_report = 1;
     rom_buffer = new unsigned char[max + 512];

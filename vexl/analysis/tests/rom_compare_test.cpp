@@ -47,7 +47,7 @@ synthetic_rom rom(rom_layout layout, std::uint32_t mbits, std::uint32_t seed, st
   return r;
 }
 
-int refuse_everything(std::uint32_t) { return 7; }
+file_errors refuse_everything(std::uint32_t) { return file_errors::copy_target_failed; }
 
 TEST(CompareTool, PutsTheLoaderStateBackOnEveryWayOut) {
   vexl_test::temp_dir dir;

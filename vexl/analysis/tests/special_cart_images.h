@@ -43,8 +43,7 @@ inline cart_layout layout_of(cart which) {
 // Rewrites the last four bytes of [offset, offset + length) so that the
 // range's CRC-32 becomes wanted.
 inline void forge_range(bytes& image, std::uint32_t offset, std::uint32_t length, std::uint32_t wanted) {
-  const std::uint32_t reg = ~crc32_of(image.data() + offset, length - 4, 0xFFFFFFFFu);
-  crc32_forge(reg, ~wanted, image.data() + offset + length - 4);
+  crc32_forge(crc32_of(image.data() + offset, length - 4), wanted, image.data() + offset + length - 4);
 }
 
 struct forged_range {

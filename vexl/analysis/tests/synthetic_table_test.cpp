@@ -150,7 +150,7 @@ TEST(SyntheticImages, TableOfExpectedFindings) {
     }
     // The CRC-32 is the cartridge-order image's, whatever the file's order.
     EXPECT_EQ(field(r, "Hashes", "CRC32"),
-              hex8(crc32_of(original.data(), static_cast<std::uint32_t>(original.size()), 0xFFFFFFFFu)));
+              hex8(crc32_of(original.data(), static_cast<std::uint32_t>(original.size()))));
     EXPECT_EQ(field(r, "Database", ""), "ROM wasn't found in the database (possible bad dump).");
 
     // With -deint only a repaired image is written back, and then in

@@ -112,7 +112,7 @@ void register_hardware_run(const std::string& set, data_set data, std::vector<di
   }
   const std::string base = "CRC-32/" + set + "/";
   register_case(base + "ours", data, [](const unsigned char* p, std::size_t n) {
-    benchmark::DoNotOptimize(crc32_of(p, static_cast<std::uint32_t>(n), 0xFFFFFFFFu));
+    benchmark::DoNotOptimize(crc32_of(p, static_cast<std::uint32_t>(n)));
   });
   register_case(base + "zlib", data, [](const unsigned char* p, std::size_t n) {
     benchmark::DoNotOptimize(crc32(0L, p, static_cast<uInt>(n)));

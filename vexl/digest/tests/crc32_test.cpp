@@ -38,7 +38,7 @@ TEST(Crc32, MatchesZlibOverManyLengthsAndAlignments) {
   auto data = random_bytes(4096 + 16, 1);
   for (std::size_t start : {0u, 1u, 3u, 7u})
     for (std::size_t n : {0u, 1u, 2u, 7u, 8u, 9u, 15u, 16u, 17u, 63u, 64u, 65u, 1000u, 4095u, 4096u})
-      EXPECT_EQ(crc32_of(data.data() + start, static_cast<std::uint32_t>(n), 0xFFFFFFFFu),
+      EXPECT_EQ(crc32_of(data.data() + start, static_cast<std::uint32_t>(n)),
                 zlib_crc(data.data() + start, n))
           << "start " << start << " length " << n;
 }
@@ -87,15 +87,15 @@ TEST(Crc32Paths, FoldingPathMatchesZlib) {
 
 TEST(Crc32, LargeBufferMatchesZlib) {
   auto data = random_bytes(6 * 1024 * 1024 + 3, 2);
-  EXPECT_EQ(crc32_of(data.data(), static_cast<std::uint32_t>(data.size()), 0xFFFFFFFFu),
+  EXPECT_EQ(crc32_of(data.data(), static_cast<std::uint32_t>(data.size())),
             zlib_crc(data.data(), data.size()));
 }
 
 TEST(Crc32, ContinuesAFinishedCrc) {
   auto data = random_bytes(1000, 3);
-  std::uint32_t a = crc32_of(data.data(), 377, 0xFFFFFFFFu);
-  EXPECT_EQ(crc32_of(data.data() + 377, 623, ~a), zlib_crc(data.data(), 1000));
-  EXPECT_EQ(crc32_of(data.data(), 0, 0xFFFFFFFFu), 0u);
+  std::uint32_t a = crc32_of(data.data(), 377);
+  EXPECT_EQ(crc32_of(data.data() + 377, 623, a), zlib_crc(data.data(), 1000));
+  EXPECT_EQ(crc32_of(data.data(), 0), 0u);
 }
 
 TEST(Crc32AndSum, OnePassGivesCrcAndSixteenBitSum) {
@@ -118,9 +118,8 @@ TEST(Crc32AndSum, TwoHalvesContinueTheCrc) {
 TEST(Crc32AndSum, FirstPieceWithCrcAllOnesIsContinuedNotRestarted) {
   // Forge a first piece whose CRC-32 is exactly 0xFFFFFFFF.
   std::vector<unsigned char> first(64, 0x5A);
-  std::uint32_t reg = ~crc32_of(first.data(), 60, 0xFFFFFFFFu);
-  crc32_forge(reg, ~0xFFFFFFFFu, &first[60]);
-  ASSERT_EQ(crc32_of(first.data(), 64, 0xFFFFFFFFu), 0xFFFFFFFFu);
+  crc32_forge(crc32_of(first.data(), 60), 0xFFFFFFFFu, &first[60]);
+  ASSERT_EQ(crc32_of(first.data(), 64), 0xFFFFFFFFu);
   std::vector<unsigned char> whole = first;
   auto tail = random_bytes(100, 6);
   whole.insert(whole.end(), tail.begin(), tail.end());
@@ -154,9 +153,9 @@ TEST(ByteSum, WrapsOnlyAtThirtyTwoBits) {
 
 TEST(Crc32Forge, ReachesAnyWantedCrc) {
   std::vector<unsigned char> buf(32768, 0);
-  std::uint32_t reg = ~crc32_of(buf.data(), 32764, 0xFFFFFFFFu);
+  const std::uint32_t before = crc32_of(buf.data(), 32764);
   for (std::uint32_t key : {0x00000000u, 0xFFFFFFFFu, 0x8F42CAE7u, 0x133E1C5Bu, 0x12345678u}) {
-    crc32_forge(reg, ~key, &buf[32764]);
+    crc32_forge(before, key, &buf[32764]);
     EXPECT_EQ(zlib_crc(buf.data(), buf.size()), key);
   }
   std::mt19937 gen(7);
@@ -164,14 +163,14 @@ TEST(Crc32Forge, ReachesAnyWantedCrc) {
     std::uint32_t r = gen(), w = gen();
     unsigned char out[4];
     crc32_forge(r, w, out);
-    EXPECT_EQ(~crc32_of(out, 4, r), w);
+    EXPECT_EQ(crc32_of(out, 4, r), w);
   }
 }
 
 TEST(Crc32Forge, FourZeroBytesWhenTheTargetIsWhereZerosLead) {
   std::uint32_t r = 0xDEADBEEFu;
   const unsigned char zeros[4] = {0, 0, 0, 0};
-  std::uint32_t w = ~crc32_of(zeros, 4, r);
+  std::uint32_t w = crc32_of(zeros, 4, r);
   unsigned char out[4];
   crc32_forge(r, w, out);
   EXPECT_EQ(out[0] | out[1] | out[2] | out[3], 0);

@@ -365,7 +365,7 @@ TEST(ArchiveMembers, OfRarMembersAlikeInNameTheChosenOneIsAnalysed) {
   // The CRC-32 of the image without its copier header.
   const bytes rom = without_header(image);
   char crc[9];
-  std::snprintf(crc, sizeof crc, "%08X", crc32_of(rom.data(), static_cast<std::uint32_t>(rom.size()), 0xFFFFFFFFu));
+  std::snprintf(crc, sizeof crc, "%08X", crc32_of(rom.data(), static_cast<std::uint32_t>(rom.size())));
   EXPECT_NE(r.out.find(std::string("      CRC32: ") + crc + "\n"), std::string::npos) << r.out;
 
   // The write-back that once made a one-member archive of the text.

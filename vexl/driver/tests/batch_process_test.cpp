@@ -76,8 +76,8 @@ bytes headed_image(std::uint32_t seed) {
 bytes recognised_image(std::uint32_t slot) {
   bytes file = headed_image(3);
   const std::uint32_t length = static_cast<std::uint32_t>(file.size()) - 512;
-  const std::uint32_t head = crc32_of(file.data() + 512, length - 4, 0xFFFFFFFFu);
-  crc32_forge(~head, ~rom_db[slot].crc32, file.data() + file.size() - 4);
+  const std::uint32_t head = crc32_of(file.data() + 512, length - 4);
+  crc32_forge(head, rom_db[slot].crc32, file.data() + file.size() - 4);
   return file;
 }
 

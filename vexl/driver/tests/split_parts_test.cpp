@@ -42,7 +42,7 @@ class SplitParts : public ::testing::Test {
 
 bytes piece_with_crc(std::uint32_t size, std::uint32_t crc, std::uint32_t seed = 3) {
   bytes data = vexl_test::random_bytes(size, seed);
-  crc32_forge(~crc32_of(data.data(), size - 4, 0xFFFFFFFFu), ~crc, data.data() + size - 4);
+  crc32_forge(crc32_of(data.data(), size - 4), crc, data.data() + size - 4);
   return data;
 }
 
@@ -70,7 +70,7 @@ TEST_F(SplitParts, AKnownPieceIsWrittenUnderItsDatabaseNameAndCounted) {
 
 TEST_F(SplitParts, AnUnknownPieceLeavesNoFileAndNoMessage) {
   bytes piece = vexl_test::random_bytes(0x8000, 5);
-  ASSERT_EQ(db_find_crc(crc32_of(piece.data(), 0x8000, 0xFFFFFFFFu)), 0u);
+  ASSERT_EQ(db_find_crc(crc32_of(piece.data(), 0x8000)), 0u);
   const std::uint32_t unknown_before = rom_db[0].found;
   EXPECT_EQ(write_split_part(piece.data(), 0x8000, ".ST"), 0u);
   EXPECT_EQ(rom_db[0].found, unknown_before);

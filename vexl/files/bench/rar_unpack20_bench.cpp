@@ -25,7 +25,7 @@ void extract(benchmark::State& state, const std::string& archive, const char* me
   for (auto _ : state) {
     unsigned char* data = nullptr;
     std::uint32_t size = 0;
-    if (rar_extract_to_memory(&data, &size, member, archive.c_str()) != 1) {
+    if (rar_extract_to_memory(&data, &size, member, archive.c_str()) != rar_result::extracted) {
       state.SkipWithError("extraction failed (fixture missing?)");
       return;
     }

@@ -74,15 +74,15 @@ void read_all() {
   for (const auto& m : members) {
     unsigned char* data = nullptr;
     std::uint32_t size = 0;
-    std::int32_t r = rar_extract_to_memory(&data, &size, m.first.c_str(), path.c_str());
-    if (r == 1) {
-      FUZZ_CHECK(data != nullptr && size <= m.second && !rar_unsupported_version);
+    const rar_result r = rar_extract_to_memory(&data, &size, m.first.c_str(), path.c_str());
+    if (r == rar_result::extracted) {
+      FUZZ_CHECK(data != nullptr && size <= m.second);
       // Touch every delivered byte so the sanitizer sees any overrun.
       volatile unsigned sum = 0;
       for (std::uint32_t i = 0; i < size; ++i) sum = sum + data[i];
       std::free(data);
     } else {
-      FUZZ_CHECK(r == 0 && data == nullptr && size == 0);
+      FUZZ_CHECK(data == nullptr && size == 0);
     }
   }
 }

@@ -54,10 +54,10 @@ TEST(Bzip2File, MoreDataThanTheBufferHoldsIsRefusedNotCut) {
   write_file(dir.file("b"), make_image(30000, 5));
   sh(in_dir(dir, "bzip2 -k a fits && bzip2 -c b > ab.bz2 && bzip2 -c b >> ab.bz2"));
   EXPECT_EQ(read_bzip2_file(dir.file("fits.bz2")).size, 50000u);
-  EXPECT_EQ(error_code([&] { read_bzip2_file(dir.file("a.bz2")); }), 3);
-  EXPECT_EQ(error_code([&] { read_bzip2_file(dir.file("ab.bz2")); }), 3);
+  EXPECT_EQ(error_code([&] { read_bzip2_file(dir.file("a.bz2")); }), file_errors::exceeds_buffer);
+  EXPECT_EQ(error_code([&] { read_bzip2_file(dir.file("ab.bz2")); }), file_errors::exceeds_buffer);
   size_check = plausible_size_check;
-  EXPECT_EQ(error_code([&] { read_bzip2_file(dir.file("a.bz2")); }), 2);
+  EXPECT_EQ(error_code([&] { read_bzip2_file(dir.file("a.bz2")); }), file_errors::implausible_size);
 }
 
 TEST(Bzip2File, DataThatIsNotAWholeStreamCountsAsAnUnknownSize) {
@@ -71,11 +71,11 @@ TEST(Bzip2File, DataThatIsNotAWholeStreamCountsAsAnUnknownSize) {
   write_file(dir.file("empty.bz2"), {});
   for (const char* name : {"cut.bz2", "plain.bz2", "empty.bz2"}) {
     size_check = default_size_check;
-    EXPECT_EQ(error_code([&] { read_bzip2_file(dir.file(name)); }), 3) << name;
+    EXPECT_EQ(error_code([&] { read_bzip2_file(dir.file(name)); }), file_errors::exceeds_buffer) << name;
     size_check = plausible_size_check;
-    EXPECT_EQ(error_code([&] { read_bzip2_file(dir.file(name)); }), 2) << name;
+    EXPECT_EQ(error_code([&] { read_bzip2_file(dir.file(name)); }), file_errors::implausible_size) << name;
   }
-  EXPECT_EQ(error_code([&] { read_bzip2_file(dir.file("missing.bz2")); }), 1);
+  EXPECT_EQ(error_code([&] { read_bzip2_file(dir.file("missing.bz2")); }), file_errors::cannot_open);
 }
 
 }  // namespace

@@ -32,15 +32,19 @@ void try_load(const temp_dir& dir, const std::string& name, const bytes& data, c
   write_file(path, data);
   for (std::uint8_t mode : {1, 0}) {
     by_extension = mode;
-    int code = 0;
+    file_errors code = file_errors::none;
     rom_file rom;
     try {
       rom = load_rom_file(path);
     } catch (file_errors e) {
-      code = static_cast<int>(e);
+      code = e;
     }
-    if (code != 0) {
-      EXPECT_TRUE(code >= 1 && code <= 5) << what << " gave " << code;
+    if (code != file_errors::none) {
+      // A refusal of the load, never a code of the writing side.
+      const bool load_refusal = code == file_errors::cannot_open || code == file_errors::implausible_size ||
+                                code == file_errors::exceeds_buffer || code == file_errors::no_valid_member ||
+                                code == file_errors::extraction_failed;
+      EXPECT_TRUE(load_refusal) << what << " gave " << code;
       ++counts.refused;
     } else if (rom.type != container_type::uncompressed) {
       // A container that loads must give the image itself.

@@ -90,12 +90,12 @@ TEST(LoadByExtension, TheChosenLoaderFailsAloneWithItsOwnCode) {
   archives a;
   // A plain image under a zip name is not tried as a plain file.
   a.copy_as("image.bin", a.dir.file("plain.zip"));
-  EXPECT_EQ(error_code([&] { load_rom_file(a.dir.file("plain.zip")); }), 4);
+  EXPECT_EQ(error_code([&] { load_rom_file(a.dir.file("plain.zip")); }), file_errors::no_valid_member);
   // Missing files: plain, gzip and bzip2 say 1, zip says 4.
-  EXPECT_EQ(error_code([&] { load_rom_file(a.dir.file("none.smc")); }), 1);
-  EXPECT_EQ(error_code([&] { load_rom_file(a.dir.file("none.gz")); }), 1);
-  EXPECT_EQ(error_code([&] { load_rom_file(a.dir.file("none.bz2")); }), 1);
-  EXPECT_EQ(error_code([&] { load_rom_file(a.dir.file("none.zip")); }), 4);
+  EXPECT_EQ(error_code([&] { load_rom_file(a.dir.file("none.smc")); }), file_errors::cannot_open);
+  EXPECT_EQ(error_code([&] { load_rom_file(a.dir.file("none.gz")); }), file_errors::cannot_open);
+  EXPECT_EQ(error_code([&] { load_rom_file(a.dir.file("none.bz2")); }), file_errors::cannot_open);
+  EXPECT_EQ(error_code([&] { load_rom_file(a.dir.file("none.zip")); }), file_errors::no_valid_member);
 }
 
 TEST(LoadByContent, SignaturesDecideWhateverTheName) {
@@ -151,21 +151,21 @@ TEST(LoadByContent, FilesShorterThanTheSignatureWindowHaveNoSize) {
   by_extension = 0;
   temp_dir dir;
   write_file(dir.file("pk3"), {0x50, 0x4B, 0x03});
-  EXPECT_EQ(error_code([&] { load_rom_file(dir.file("pk3")); }), 3);
+  EXPECT_EQ(error_code([&] { load_rom_file(dir.file("pk3")); }), file_errors::exceeds_buffer);
   size_check = plausible_size_check;
-  EXPECT_EQ(error_code([&] { load_rom_file(dir.file("pk3")); }), 2);
+  EXPECT_EQ(error_code([&] { load_rom_file(dir.file("pk3")); }), file_errors::implausible_size);
   // Four bytes are enough for the zip signature; the zip loader then fails.
   write_file(dir.file("pk4"), {0x50, 0x4B, 0x03, 0x04});
-  EXPECT_EQ(error_code([&] { load_rom_file(dir.file("pk4")); }), 4);
-  EXPECT_EQ(error_code([&] { load_rom_file(dir.file("missing")); }), 1);
+  EXPECT_EQ(error_code([&] { load_rom_file(dir.file("pk4")); }), file_errors::no_valid_member);
+  EXPECT_EQ(error_code([&] { load_rom_file(dir.file("missing")); }), file_errors::cannot_open);
 }
 
 TEST(SizeCheck, DefaultRefusesOnlyWhatDoesNotFit) {
   loader_setup setup(100000);
-  EXPECT_EQ(default_size_check(0), 0);
-  EXPECT_EQ(default_size_check(100000), 0);
-  EXPECT_EQ(default_size_check(100001), 3);
-  EXPECT_EQ(default_size_check(0xFFFFFFFFu), 3);
+  EXPECT_EQ(default_size_check(0), file_errors::none);
+  EXPECT_EQ(default_size_check(100000), file_errors::none);
+  EXPECT_EQ(default_size_check(100001), file_errors::exceeds_buffer);
+  EXPECT_EQ(default_size_check(0xFFFFFFFFu), file_errors::exceeds_buffer);
 }
 
 TEST(SizeCheck, EveryLoaderThrowsTheInstalledChecksCode) {
@@ -173,23 +173,24 @@ TEST(SizeCheck, EveryLoaderThrowsTheInstalledChecksCode) {
   archives a;  // a 40000-byte image: larger than this buffer
   for (const char* name : {"image.bin", "z.zip", "g.gz", "b9.bz2"}) {
     size_check = default_size_check;
-    int expected_default = std::string(name) == "z.zip" ? 4 : 3;
+    const bool zip = std::string(name) == "z.zip";
+    const file_errors expected_default = zip ? file_errors::no_valid_member : file_errors::exceeds_buffer;
     EXPECT_EQ(error_code([&] { load_rom_file(a.dir.file(name)); }), expected_default) << name;
     size_check = plausible_size_check;
-    int expected_plausible = std::string(name) == "z.zip" ? 4 : 2;
+    const file_errors expected_plausible = zip ? file_errors::no_valid_member : file_errors::implausible_size;
     EXPECT_EQ(error_code([&] { load_rom_file(a.dir.file(name)); }), expected_plausible) << name;
   }
 }
 
-int accept_everything(std::uint32_t) { return 0; }
+file_errors accept_everything(std::uint32_t) { return file_errors::none; }
 
 TEST(SizeCheck, AWrongCheckStillCannotOverrunTheBuffer) {
   loader_setup setup(30000);
   size_check = accept_everything;
   archives a;
   for (const char* name : {"image.bin", "g.gz", "b9.bz2"})
-    EXPECT_EQ(error_code([&] { load_rom_file(a.dir.file(name)); }), 3) << name;
-  EXPECT_EQ(error_code([&] { load_rom_file(a.dir.file("z.zip")); }), 4);
+    EXPECT_EQ(error_code([&] { load_rom_file(a.dir.file(name)); }), file_errors::exceeds_buffer) << name;
+  EXPECT_EQ(error_code([&] { load_rom_file(a.dir.file("z.zip")); }), file_errors::no_valid_member);
 }
 
 }  // namespace

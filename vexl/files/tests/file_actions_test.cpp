@@ -125,14 +125,15 @@ TEST(CopyFile, FailuresAndTheirCodes) {
   bytes data = make_image(5000, 2), other = make_image(100, 3);
   write_file(dir.file("src"), data);
   write_file(dir.file("dst"), other);
-  EXPECT_EQ(error_code([&] { copy_file(dir.file("missing"), dir.file("x")); }), 1);
-  EXPECT_EQ(error_code([&] { copy_file(dir.file("src"), dir.file("dst")); }), 7);
+  EXPECT_EQ(error_code([&] { copy_file(dir.file("missing"), dir.file("x")); }), file_errors::cannot_open);
+  EXPECT_EQ(error_code([&] { copy_file(dir.file("src"), dir.file("dst")); }), file_errors::copy_target_failed);
   EXPECT_EQ(read_file(dir.file("dst")), other);
-  EXPECT_EQ(error_code([&] { copy_file(dir.file("src"), dir.file("no/dir/x")); }), 7);
+  EXPECT_EQ(error_code([&] { copy_file(dir.file("src"), dir.file("no/dir/x")); }), file_errors::copy_target_failed);
   // A write that fails midway leaves no partial target behind.
   bytes big = make_image(400000, 4);
   write_file(dir.file("big"), big);
-  EXPECT_EQ(in_child([&] { return error_code([&] { copy_file(dir.file("big"), dir.file("big.copy")); }); }, false, 100000), 7);
+  EXPECT_EQ(error_in_child([&] { copy_file(dir.file("big"), dir.file("big.copy")); }, false, 100000),
+            file_errors::copy_target_failed);
   EXPECT_FALSE(file_exists(dir.file("big.copy")));
 }
 
@@ -153,10 +154,10 @@ TEST(MoveFile, NeverReplacesAnExistingTarget) {
   temp_dir dir;
   write_file(dir.file("a"), {1});
   write_file(dir.file("b"), {2});
-  EXPECT_EQ(error_code([&] { move_file(dir.file("a"), dir.file("b")); }), 7);
+  EXPECT_EQ(error_code([&] { move_file(dir.file("a"), dir.file("b")); }), file_errors::copy_target_failed);
   EXPECT_EQ(read_file(dir.file("a")), bytes{1});
   EXPECT_EQ(read_file(dir.file("b")), bytes{2});
-  EXPECT_EQ(error_code([&] { move_file(dir.file("missing"), dir.file("c")); }), 1);
+  EXPECT_EQ(error_code([&] { move_file(dir.file("missing"), dir.file("c")); }), file_errors::cannot_open);
 }
 
 // A directory on another file system than the test's temporary one.
@@ -182,7 +183,7 @@ TEST(MoveFile, AcrossFileSystemsCopiesKeepsTheModeAndRemovesTheSource) {
 
   // A write failure on the way keeps the source and leaves no target.
   write_file(dir.file("b"), data);
-  EXPECT_EQ(in_child([&] { return error_code([&] { move_file(dir.file("b"), other + "/b"); }); }, false, 50000), 7);
+  EXPECT_EQ(error_in_child([&] { move_file(dir.file("b"), other + "/b"); }, false, 50000), file_errors::copy_target_failed);
   EXPECT_EQ(read_file(dir.file("b")), data);
   EXPECT_FALSE(file_exists(other + "/b"));
   sh("rm -rf " + shell_quote(other));
@@ -196,7 +197,7 @@ TEST(MoveFile, ASourceThatCannotBeRemovedStaysBesideAWholeCopy) {
   chmod((t.ro + "/a.smc").c_str(), 0644);
   // The rename is refused in the read-only directory, the copy succeeds,
   // the source cannot go.
-  EXPECT_EQ(in_child([&] { return error_code([&] { move_file(t.ro + "/a.smc", t.rw + "/a.smc"); }); }, true), 8);
+  EXPECT_EQ(error_in_child([&] { move_file(t.ro + "/a.smc", t.rw + "/a.smc"); }, true), file_errors::source_not_removed);
   EXPECT_EQ(read_file(t.ro + "/a.smc"), data);
   EXPECT_EQ(read_file(t.rw + "/a.smc"), data);
   EXPECT_EQ(mode_of(t.rw + "/a.smc"), 0644u);

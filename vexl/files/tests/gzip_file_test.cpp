@@ -99,12 +99,12 @@ TEST(GzipFile, ShortFilesUseOnlyTheBytesThatWereRead) {
     if (n < 4) {
       EXPECT_EQ(info.isize, 0xFFFFFFFFu);
     }
-    int code = error_code([&] { read_gzip_file(dir.file("s.gz")); });
-    EXPECT_TRUE(code == 3 || code == 5) << n << " gave " << code;
+    const file_errors code = error_code([&] { read_gzip_file(dir.file("s.gz")); });
+    EXPECT_TRUE(code == file_errors::exceeds_buffer || code == file_errors::extraction_failed) << n << " gave " << code;
   }
   gzip_header_info info;
   EXPECT_FALSE(read_gzip_header(dir.file("missing.gz"), info));
-  EXPECT_EQ(error_code([&] { read_gzip_file(dir.file("missing.gz")); }), 1);
+  EXPECT_EQ(error_code([&] { read_gzip_file(dir.file("missing.gz")); }), file_errors::cannot_open);
 }
 
 TEST(GzipFile, TheTrailerSizeDecidesBeforeAnythingIsDecompressed) {
@@ -115,15 +115,15 @@ TEST(GzipFile, TheTrailerSizeDecidesBeforeAnythingIsDecompressed) {
   bytes claim = member;
   claim[claim.size() - 4] = 0x51, claim[claim.size() - 3] = 0xC3, claim[claim.size() - 2] = 0, claim[claim.size() - 1] = 0;
   write_file(dir.file("big.gz"), claim);
-  EXPECT_EQ(error_code([&] { read_gzip_file(dir.file("big.gz")); }), 3);
+  EXPECT_EQ(error_code([&] { read_gzip_file(dir.file("big.gz")); }), file_errors::exceeds_buffer);
   size_check = plausible_size_check;
-  EXPECT_EQ(error_code([&] { read_gzip_file(dir.file("big.gz")); }), 2);
+  EXPECT_EQ(error_code([&] { read_gzip_file(dir.file("big.gz")); }), file_errors::implausible_size);
   size_check = default_size_check;
   // Claim a little more than is there: the data come up short.
   bytes more = member;
   more[more.size() - 4] += 1;
   write_file(dir.file("more.gz"), more);
-  EXPECT_EQ(error_code([&] { read_gzip_file(dir.file("more.gz")); }), 5);
+  EXPECT_EQ(error_code([&] { read_gzip_file(dir.file("more.gz")); }), file_errors::extraction_failed);
 }
 
 TEST(GzipFile, SeveralMembersLoadWholeAsGzipGivesThem) {
@@ -146,9 +146,9 @@ TEST(GzipFile, DataPastTheBufferAreRefusedNotCut) {
   write_file(dir.file("b"), make_image(30000, 7));
   // Each member fits and the trailer says 30000, but together they do not.
   sh(in_dir(dir, "gzip -c a > ab.gz && gzip -c b >> ab.gz"));
-  EXPECT_EQ(error_code([&] { read_gzip_file(dir.file("ab.gz")); }), 3);
+  EXPECT_EQ(error_code([&] { read_gzip_file(dir.file("ab.gz")); }), file_errors::exceeds_buffer);
   size_check = plausible_size_check;
-  EXPECT_EQ(error_code([&] { read_gzip_file(dir.file("ab.gz")); }), 2);
+  EXPECT_EQ(error_code([&] { read_gzip_file(dir.file("ab.gz")); }), file_errors::implausible_size);
 }
 
 TEST(GzipFile, TruncatedOrForeignDataGiveCodes) {
@@ -160,12 +160,12 @@ TEST(GzipFile, TruncatedOrForeignDataGiveCodes) {
   // Keep a believable trailer so that the size check lets it through.
   cut.insert(cut.end(), member.end() - 4, member.end());
   write_file(dir.file("cut.gz"), cut);
-  EXPECT_EQ(error_code([&] { read_gzip_file(dir.file("cut.gz")); }), 5);
+  EXPECT_EQ(error_code([&] { read_gzip_file(dir.file("cut.gz")); }), file_errors::extraction_failed);
 
   bytes foreign = make_image(1000, 9);
   foreign[996] = 0xE8, foreign[997] = 0x03, foreign[998] = 0, foreign[999] = 0;  // its own length as the "trailer"
   write_file(dir.file("foreign.gz"), foreign);
-  EXPECT_EQ(error_code([&] { read_gzip_file(dir.file("foreign.gz")); }), 5);
+  EXPECT_EQ(error_code([&] { read_gzip_file(dir.file("foreign.gz")); }), file_errors::extraction_failed);
 }
 
 }  // namespace

@@ -35,15 +35,15 @@ TEST(PlainFile, SizesAtTheBufferEdge) {
   write_file(dir.file("fits"), make_image(4096, 2));
   EXPECT_EQ(read_plain_file(dir.file("fits")).size, 4096u);
   write_file(dir.file("over"), make_image(4097, 2));
-  EXPECT_EQ(error_code([&] { read_plain_file(dir.file("over")); }), 3);
+  EXPECT_EQ(error_code([&] { read_plain_file(dir.file("over")); }), file_errors::exceeds_buffer);
   write_file(dir.file("empty"), {});
   EXPECT_EQ(read_plain_file(dir.file("empty")).size, 0u);
   size_check = plausible_size_check;
-  EXPECT_EQ(error_code([&] { read_plain_file(dir.file("empty")); }), 2);
-  EXPECT_EQ(error_code([&] { read_plain_file(dir.file("over")); }), 2);
+  EXPECT_EQ(error_code([&] { read_plain_file(dir.file("empty")); }), file_errors::implausible_size);
+  EXPECT_EQ(error_code([&] { read_plain_file(dir.file("over")); }), file_errors::implausible_size);
 }
 
-int accept_everything(std::uint32_t) { return 0; }
+file_errors accept_everything(std::uint32_t) { return file_errors::none; }
 
 TEST(PlainFile, FilesOfFourGibibytesOrMoreAreRefusedNotCut) {
   loader_setup setup(0x10000);
@@ -56,11 +56,11 @@ TEST(PlainFile, FilesOfFourGibibytesOrMoreAreRefusedNotCut) {
     ASSERT_EQ(ftruncate(fd, length), 0);
     close(fd);
     size_check = default_size_check;
-    EXPECT_EQ(error_code([&] { read_plain_file(path); }), 3) << length;
+    EXPECT_EQ(error_code([&] { read_plain_file(path); }), file_errors::exceeds_buffer) << length;
     size_check = plausible_size_check;
-    EXPECT_EQ(error_code([&] { read_plain_file(path); }), 2) << length;
+    EXPECT_EQ(error_code([&] { read_plain_file(path); }), file_errors::implausible_size) << length;
     size_check = accept_everything;
-    EXPECT_EQ(error_code([&] { read_plain_file(path); }), 3) << length;
+    EXPECT_EQ(error_code([&] { read_plain_file(path); }), file_errors::exceeds_buffer) << length;
   }
 }
 
@@ -70,17 +70,17 @@ TEST(PlainFile, AReadShorterThanTheMeasuredLengthIsAnError) {
   struct stat st;
   if (stat(path, &st) != 0 || st.st_size != 4096) GTEST_SKIP() << "no sysfs attribute to read";
   loader_setup setup(8192);
-  EXPECT_EQ(error_code([&] { read_plain_file(path); }), 5);
+  EXPECT_EQ(error_code([&] { read_plain_file(path); }), file_errors::extraction_failed);
 }
 
-TEST(PlainFile, UnreadableInputsGiveCode1) {
+TEST(PlainFile, UnreadableInputsCannotBeOpened) {
   loader_setup setup;
   temp_dir dir;
-  EXPECT_EQ(error_code([&] { read_plain_file(dir.file("missing")); }), 1);
+  EXPECT_EQ(error_code([&] { read_plain_file(dir.file("missing")); }), file_errors::cannot_open);
   write_file(dir.file("secret"), make_image(2048, 3));
   chmod(dir.file("secret").c_str(), 0600);
   FILES_TEST_NEED_ROOT();
-  EXPECT_EQ(in_child([&] { return error_code([&] { read_plain_file(dir.file("secret")); }); }, true), 1);
+  EXPECT_EQ(error_in_child([&] { read_plain_file(dir.file("secret")); }, true), file_errors::cannot_open);
 }
 
 }  // namespace

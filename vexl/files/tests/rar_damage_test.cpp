@@ -45,7 +45,7 @@ void read_everything(const std::string& path) {
   ASSERT_EQ(static_cast<std::size_t>(l.count), l.members.size());
   for (const auto& m : l.members) {
     auto x = rar_test::extract_member(path, m.name);
-    if (x.result == 1) {
+    if (x.result == rar_result::extracted) {
       // The first member with an equal name is the one extracted.
       std::uint32_t limit = m.unp_size;
       for (const auto& earlier : l.members) {
@@ -56,15 +56,13 @@ void read_everything(const std::string& path) {
       }
       ASSERT_FALSE(x.data_none);
       ASSERT_LE(x.size, limit);
-      ASSERT_FALSE(x.unsupported);
     } else {
-      ASSERT_EQ(x.result, 0);
       ASSERT_TRUE(x.data_none);
       ASSERT_EQ(x.size, 0u);
     }
   }
   auto none = rar_test::extract_member(path, "no such member");
-  ASSERT_EQ(none.result, 0);
+  ASSERT_NE(none.result, rar_result::extracted);
 }
 
 TEST(RarDamage, FixturesCutAtManyLengths) {

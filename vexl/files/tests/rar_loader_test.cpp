@@ -113,20 +113,20 @@ TEST(RarLoader, ContentFindsARarArchiveUnderAnyName) {
   EXPECT_EQ(load_rom_file(dir.file("solid.smc")).type, container_type::uncompressed);
 }
 
-TEST(RarLoader, WithoutAMemberToTakeTheLoadFailsWith4) {
+TEST(RarLoader, WithoutAMemberToTakeTheLoadHasNoValidMember) {
   VEXL_NEED_SHARED(fixture(""));
   files_test::loader_setup setup;
   vexl_test::temp_dir dir;
   write_file(dir.file("junk.rar"), bytes(4000, 'j'));
   write_file(dir.file("empty.rar"), rar_test::build({}));
-  EXPECT_EQ(error_code([&] { read_rar_member(dir.file("missing.rar")); }), 4);
-  EXPECT_EQ(error_code([&] { read_rar_member(dir.file("empty.rar")); }), 4);
-  EXPECT_EQ(error_code([&] { read_rar_member(fixture("rarfile_rar5-solid.rar")); }), 4);
+  EXPECT_EQ(error_code([&] { read_rar_member(dir.file("missing.rar")); }), file_errors::no_valid_member);
+  EXPECT_EQ(error_code([&] { read_rar_member(dir.file("empty.rar")); }), file_errors::no_valid_member);
+  EXPECT_EQ(error_code([&] { read_rar_member(fixture("rarfile_rar5-solid.rar")); }), file_errors::no_valid_member);
   // Members of 20 bytes at most: nothing the ROM-size rule takes.
   size_check = files_test::plausible_size_check;
-  EXPECT_EQ(error_code([&] { read_rar_member(fixture("libarchive_test_read_format_rar.rar")); }), 4);
-  const int junk = error_code([&] { read_rar_member(dir.file("junk.rar")); });
-  EXPECT_TRUE(junk == 4 || junk == 5) << junk;
+  EXPECT_EQ(error_code([&] { read_rar_member(fixture("libarchive_test_read_format_rar.rar")); }), file_errors::no_valid_member);
+  const file_errors junk = error_code([&] { read_rar_member(dir.file("junk.rar")); });
+  EXPECT_TRUE(junk == file_errors::no_valid_member || junk == file_errors::extraction_failed) << junk;
 }
 
 TEST(RarLoader, OfEqualSizesTheFirstIsTakenAndSizeZeroNever) {
@@ -142,7 +142,7 @@ TEST(RarLoader, OfEqualSizesTheFirstIsTakenAndSizeZeroNever) {
   EXPECT_EQ(loaded(rom), a);
 
   write_file(dir.file("nothing.rar"), rar_test::build({rar_test::stored("empty.smc", {}), directory}));
-  EXPECT_EQ(error_code([&] { read_rar_member(dir.file("nothing.rar")); }), 4);
+  EXPECT_EQ(error_code([&] { read_rar_member(dir.file("nothing.rar")); }), file_errors::no_valid_member);
 }
 
 // Names alike (case and slash kind aside) are still two members: the one
@@ -235,26 +235,25 @@ TEST_F(RarOutside, WhatUnrarLeavesDecidesTheCode) {
   const std::string path = later_version_archive("dir\\rom.smc", image);
   const struct {
     const char* behaviour;
-    int code;
+    file_errors code;
   } cases[] = {
-      {"status1", 0},   // 1 is a warning: the file it wrote counts
-      {"exit 1", 1},    // ... but nothing was written
-      {"nothing", 1},   // success without a file
-      {"link", 1},      // a link is never followed
-      {"empty1", 5},    // an empty file and status 1, as some unrar clones leave
-      {"other", 5},     // bytes that are not the chosen member's: its CRC-32 tells
-      {"exit 2", 5},
-      {"exit 3", 5},
-      {"exit 255", 5},
+      {"status1", file_errors::none},               // 1 is a warning: the file it wrote counts
+      {"exit 1", file_errors::cannot_open},         // ... but nothing was written
+      {"nothing", file_errors::cannot_open},        // success without a file
+      {"link", file_errors::cannot_open},           // a link is never followed
+      {"empty1", file_errors::extraction_failed},   // an empty file and status 1, as some unrar clones leave
+      {"other", file_errors::extraction_failed},    // bytes that are not the chosen member's: its CRC-32 tells
+      {"exit 2", file_errors::extraction_failed},
+      {"exit 3", file_errors::extraction_failed},
+      {"exit 255", file_errors::extraction_failed},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.behaviour);
     setenv("STAND_IN_UNRAR", c.behaviour, 1);
-    int code = -1;
     rom_file rom;
-    code = error_code([&] { rom = read_rar_member(path); });
+    const file_errors code = error_code([&] { rom = read_rar_member(path); });
     EXPECT_EQ(code, c.code);
-    if (code == 0) {
+    if (code == file_errors::none) {
       EXPECT_EQ(loaded(rom), image);
     }
     const auto logged = calls();
@@ -263,11 +262,11 @@ TEST_F(RarOutside, WhatUnrarLeavesDecidesTheCode) {
   }
 }
 
-TEST_F(RarOutside, WithoutUnrarTheHandOverFailsWith5) {
+TEST_F(RarOutside, WithoutUnrarTheHandOverFailsTheExtraction) {
   const std::string path = later_version_archive("rom.smc", files_test::make_image(0x40000, 7));
   vexl_test::temp_dir nothing;
   stand_ins::search_path empty(nothing.path());
-  EXPECT_EQ(error_code([&] { read_rar_member(path); }), 5);
+  EXPECT_EQ(error_code([&] { read_rar_member(path); }), file_errors::extraction_failed);
 }
 
 TEST_F(RarOutside, RealLaterVersionArchivesGoToUnrar) {
@@ -285,7 +284,7 @@ TEST_F(RarOutside, RealLaterVersionArchivesGoToUnrar) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
-    EXPECT_EQ(error_code([&] { read_rar_member(fixture(c.file)); }), 5);
+    EXPECT_EQ(error_code([&] { read_rar_member(fixture(c.file)); }), file_errors::extraction_failed);
     const auto logged = calls();
     ASSERT_EQ(logged.size(), 1u);
     ASSERT_EQ(logged[0].arguments.size(), 7u);
@@ -322,7 +321,7 @@ TEST_F(RarOutside, DamagedMembersAreRefusedNotLoadedAsWrongBytes) {
   for (const auto& d : damaged) {
     SCOPED_TRACE(d.first);
     write_file(work_.file("damaged.rar"), d.second);
-    EXPECT_EQ(error_code([&] { load_rom_file(work_.file("damaged.rar")); }), 5);
+    EXPECT_EQ(error_code([&] { load_rom_file(work_.file("damaged.rar")); }), file_errors::extraction_failed);
   }
   EXPECT_TRUE(calls().empty()) << "damage is no reason to run unrar";
 }

@@ -155,8 +155,7 @@ TEST(RarFixtures, CompressedVersion20MembersDecodeToTheirStoredCrc) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.archive) + " " + c.member);
     auto x = rar_test::extract_member(fixture(c.archive), c.member);
-    ASSERT_EQ(x.result, 1);
-    EXPECT_FALSE(x.unsupported);
+    ASSERT_EQ(x.result, rar_result::extracted);
     ASSERT_EQ(x.size, c.size);
     EXPECT_EQ(zlib_crc(x.data), c.crc);
     if (c.size == wav.size()) {
@@ -186,14 +185,14 @@ TEST(RarFixtures, StoredMembersMatchSevenZip) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.first) + " " + c.second);
     auto x = rar_test::extract_member(fixture(c.first), c.second);
-    ASSERT_EQ(x.result, 1);
+    ASSERT_EQ(x.result, rar_result::extracted);
     bytes expected = oracle_extract(fixture(c.first), c.second);
     ASSERT_FALSE(expected.empty());
     EXPECT_EQ(x.size, expected.size());
     EXPECT_TRUE(x.data == expected);
   }
   auto big = rar_test::extract_member(fixture("rarfile_rar3-old.rar"), "vols/BIGFILE.TXT");
-  ASSERT_EQ(big.result, 1);
+  ASSERT_EQ(big.result, rar_result::extracted);
   EXPECT_EQ(big.size, 102310u);
   EXPECT_EQ(zlib_crc(big.data), 0x860D67D3u);
 }
@@ -210,7 +209,7 @@ TEST(RarFixtures, UnicodeFlaggedStoredMembersMatchSevenZip) {
     if (m.unp_ver != 20 || m.unp_size == 0) continue;
     SCOPED_TRACE(theirs[i].path);
     auto x = rar_test::extract_member(archive, m.name);
-    ASSERT_EQ(x.result, 1);
+    ASSERT_EQ(x.result, rar_result::extracted);
     EXPECT_TRUE(x.data == oracle_extract(archive, theirs[i].path));
     EXPECT_EQ(zlib_crc(x.data), m.file_crc);
     ++compared;
@@ -231,8 +230,7 @@ TEST(RarFixtures, LaterUnpackVersionsAreLeftToTheOutsideProgram) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.first) + " " + c.second);
     auto x = rar_test::extract_member(fixture(c.first), c.second);
-    EXPECT_EQ(x.result, 0);
-    EXPECT_TRUE(x.unsupported);
+    EXPECT_EQ(x.result, rar_result::unsupported_version);
     EXPECT_TRUE(x.data_none);
     EXPECT_EQ(x.size, 0u);
   }
@@ -244,8 +242,7 @@ TEST(RarFixtures, RarFiveIsNotReadAsAnOlderArchive) {
   rar_list_entry* head = reinterpret_cast<rar_list_entry*>(8);
   EXPECT_EQ(rar_list(archive.c_str(), &head), 0);
   auto x = rar_test::extract_member(archive, "stest1.txt");
-  EXPECT_EQ(x.result, 0);
-  EXPECT_FALSE(x.unsupported);
+  EXPECT_EQ(x.result, rar_result::failed);
   EXPECT_TRUE(x.data_none);
 }
 
@@ -263,8 +260,7 @@ TEST(RarFixtures, CompressedVersion15MembersAreLeftToTheOutsideProgram) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.first) + " " + c.second);
     auto x = rar_test::extract_member(fixture(c.first), c.second);
-    EXPECT_EQ(x.result, 0);
-    EXPECT_TRUE(x.unsupported);
+    EXPECT_EQ(x.result, rar_result::unsupported_version);
     EXPECT_TRUE(x.data_none);
   }
 }
@@ -293,7 +289,7 @@ TEST_F(RarBuilt, PlaxorMarkerReadsLikeTheRarMarker) {
     ASSERT_EQ(l.count, 2);
     EXPECT_EQ(l.members[1].name, "TWO.SMC");
     auto x = rar_test::extract_member(path, "TWO.SMC");
-    ASSERT_EQ(x.result, 1);
+    ASSERT_EQ(x.result, rar_result::extracted);
     EXPECT_EQ(x.data, text("second"));
   }
 }
@@ -331,8 +327,7 @@ TEST_F(RarBuilt, OtherBlocksAreSkippedAndBlock77EndsTheWalk) {
   EXPECT_EQ(l.members[1].name, "B.SMC");
   EXPECT_EQ(rar_test::extract_member(path, "B.SMC").data, text("bbbb"));
   auto c = rar_test::extract_member(path, "C.SMC");
-  EXPECT_EQ(c.result, 0);
-  EXPECT_FALSE(c.unsupported);
+  EXPECT_EQ(c.result, rar_result::failed);
 }
 
 TEST_F(RarBuilt, LongNameIsCutTo259AndDataStillFound) {
@@ -346,7 +341,7 @@ TEST_F(RarBuilt, LongNameIsCutTo259AndDataStillFound) {
   EXPECT_EQ(l.members[0].name, name.substr(0, 259));
   EXPECT_EQ(l.members[0].name_size, 259);
   auto x = rar_test::extract_member(path, l.members[0].name);
-  ASSERT_EQ(x.result, 1);
+  ASSERT_EQ(x.result, rar_result::extracted);
   EXPECT_EQ(x.data, text("payload"));
   EXPECT_EQ(rar_test::extract_member(path, "NEXT").data, text("next"));
 }
@@ -358,12 +353,11 @@ TEST_F(RarBuilt, NamesCompareWithoutCaseAndSlashKind) {
   // The first member in archive order with an equal name wins.
   for (const char* asked : {"Dir\\Rom_a.smc", "DIR/ROM/A.SMC", "dir_rom_a.SMC", "DIR\\ROM\\A.SMC"}) {
     auto x = rar_test::extract_member(path, asked);
-    ASSERT_EQ(x.result, 1) << asked;
+    ASSERT_EQ(x.result, rar_result::extracted) << asked;
     EXPECT_EQ(x.data, text("first")) << asked;
   }
   auto missing = rar_test::extract_member(path, "dir_rom_b.smc");
-  EXPECT_EQ(missing.result, 0);
-  EXPECT_FALSE(missing.unsupported);
+  EXPECT_EQ(missing.result, rar_result::failed);
   EXPECT_TRUE(missing.data_none);
   EXPECT_EQ(missing.size, 0u);
 }
@@ -388,16 +382,14 @@ TEST_F(RarBuilt, MembersAreExtractedByTheirPlace) {
     EXPECT_EQ(rar_test::extract_member_at(path, 2).data, text("second"));
     EXPECT_EQ(rar_test::extract_member_at(path, 3).data, text("third"));
     auto past = rar_test::extract_member_at(path, 4);
-    EXPECT_EQ(past.result, 0);
+    EXPECT_EQ(past.result, rar_result::failed);
     EXPECT_TRUE(past.data_none);
-    EXPECT_FALSE(past.unsupported);
   }
   rar_test::block v29 = rar_test::stored("game.smc", text("later"));
   v29.unp_ver = 29;
   auto path = write(rar_test::build({rar_test::stored("GAME.SMC", text("first")), v29}));
   auto x = rar_test::extract_member_at(path, 1);
-  EXPECT_EQ(x.result, 0);
-  EXPECT_TRUE(x.unsupported);
+  EXPECT_EQ(x.result, rar_result::unsupported_version);
   EXPECT_EQ(rar_test::extract_member_at(path, 0).data, text("first"));
 }
 
@@ -423,22 +415,20 @@ TEST_F(RarBuilt, UnsupportedVersionMattersOnlyOnTheWayToTheMember) {
   EXPECT_EQ(l.members[0].unp_ver, 29);
   for (const char* name : {"NEW.SMC", "OLD.SMC", "V15C.SMC", "V26.SMC"}) {
     auto x = rar_test::extract_member(plain, name);
-    EXPECT_EQ(x.result, 0) << name;
-    EXPECT_TRUE(x.unsupported) << name;
+    EXPECT_EQ(x.result, rar_result::unsupported_version) << name;
   }
   EXPECT_EQ(rar_test::extract_member(plain, "OK.SMC").data, text("fine"));
   EXPECT_EQ(rar_test::extract_member(plain, "V15.SMC").data, text("v15 stored"));
-  // The flag is cleared by the next extraction.
+  // A failure right after an unsupported member gives its own reason.
   rar_test::extract_member(plain, "NEW.SMC");
   auto missing = rar_test::extract_member(plain, "NONE");
-  EXPECT_FALSE(missing.unsupported);
+  EXPECT_EQ(missing.result, rar_result::failed);
 
   rar_test::archive_options solid;
   solid.main_flags = 0x0008;
   auto s = write(rar_test::build(blocks, solid), "solid.rar");
   auto x = rar_test::extract_member(s, "OK.SMC");
-  EXPECT_EQ(x.result, 0);
-  EXPECT_TRUE(x.unsupported);
+  EXPECT_EQ(x.result, rar_result::unsupported_version);
 }
 
 TEST_F(RarBuilt, SolidArchiveWalksOverStoredMembers) {
@@ -449,7 +439,7 @@ TEST_F(RarBuilt, SolidArchiveWalksOverStoredMembers) {
   solid.main_flags = 0x0008;
   auto path = write(rar_test::build({first, second}, solid));
   auto x = rar_test::extract_member(path, "B.SMC");
-  ASSERT_EQ(x.result, 1);
+  ASSERT_EQ(x.result, rar_result::extracted);
   EXPECT_EQ(x.data, bytes(32, 0x22));
 }
 
@@ -458,7 +448,7 @@ TEST_F(RarBuilt, EmptyArchiveListsNothing) {
   rar_list_entry* head = reinterpret_cast<rar_list_entry*>(8);
   EXPECT_EQ(rar_list(path.c_str(), &head), 0);
   EXPECT_EQ(head, nullptr);
-  EXPECT_EQ(rar_test::extract_member(path, "X").result, 0);
+  EXPECT_NE(rar_test::extract_member(path, "X").result, rar_result::extracted);
 }
 
 TEST_F(RarBuilt, MissingFileAndShortFilesFail) {
@@ -468,7 +458,7 @@ TEST_F(RarBuilt, MissingFileAndShortFilesFail) {
   for (std::size_t n : {0u, 3u, 7u, 12u, 19u}) {
     auto path = write(bytes(full.begin(), full.begin() + n), "short.rar");
     EXPECT_EQ(rar_list(path.c_str(), &head), 0) << n;
-    EXPECT_EQ(rar_test::extract_member(path, "X").result, 0) << n;
+    EXPECT_NE(rar_test::extract_member(path, "X").result, rar_result::extracted) << n;
   }
 }
 
@@ -482,7 +472,7 @@ TEST_F(RarBuilt, StoredMemberCutShortDeliversTheBytesThere) {
   EXPECT_EQ(l.members[0].pack_size, 1000u);
   EXPECT_EQ(l.members[0].unp_size, 1000u);
   auto x = rar_test::extract_member(path, "CUT.SMC");
-  ASSERT_EQ(x.result, 1);
+  ASSERT_EQ(x.result, rar_result::extracted);
   EXPECT_EQ(x.size, 600u);
   EXPECT_TRUE(x.data == bytes(data.begin(), data.begin() + 600));
 }
@@ -499,10 +489,10 @@ TEST_F(RarBuilt, StoredCopyIsBoundedByPackedAndUnpackedSize) {
   auto path = write(rar_test::build({b, c, empty, rar_test::stored("D", text("tail"))}));
   EXPECT_EQ(rar_test::extract_member(path, "A").data, text("0123"));
   auto x = rar_test::extract_member(path, "B");
-  ASSERT_EQ(x.result, 1);
+  ASSERT_EQ(x.result, rar_result::extracted);
   EXPECT_EQ(x.data, text("abc"));
   auto e = rar_test::extract_member(path, "C");
-  ASSERT_EQ(e.result, 1);
+  ASSERT_EQ(e.result, rar_result::extracted);
   EXPECT_FALSE(e.data_none);
   EXPECT_EQ(e.size, 0u);
 }
@@ -512,7 +502,7 @@ TEST_F(RarBuilt, EncryptedStoredMemberYieldsItsBytesAsStored) {
   b.flags |= 0x0004;
   auto path = write(rar_test::build({b}));
   auto x = rar_test::extract_member(path, "SECRET.SMC");
-  ASSERT_EQ(x.result, 1);
+  ASSERT_EQ(x.result, rar_result::extracted);
   EXPECT_EQ(x.data, text("\x91\x22\x7f\x10"));
 }
 
@@ -527,7 +517,7 @@ TEST_F(RarBuilt, LongArchivePathsAndNamesAreHandled) {
   vexl_test::write_file(path, rar_test::build({rar_test::stored("A.SMC", text("deep"))}));
   EXPECT_EQ(rar_test::list_archive(path).count, 1);
   EXPECT_EQ(rar_test::extract_member(path, "A.SMC").data, text("deep"));
-  EXPECT_EQ(rar_test::extract_member(path, std::string(600, 'A')).result, 0);
+  EXPECT_NE(rar_test::extract_member(path, std::string(600, 'A')).result, rar_result::extracted);
 }
 
 }  // namespace

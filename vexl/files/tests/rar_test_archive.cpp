@@ -325,6 +325,18 @@ bytes stream_writer::next_member() {
 
 #include "vexl/files/rar_reader.h"
 
+std::ostream& operator<<(std::ostream& out, rar_result result) {
+  switch (result) {
+    case rar_result::extracted:
+      return out << "rar_result::extracted";
+    case rar_result::failed:
+      return out << "rar_result::failed";
+    case rar_result::unsupported_version:
+      return out << "rar_result::unsupported_version";
+  }
+  return out << "rar_result::(none of its values)";
+}
+
 namespace rar_test {
 
 listing list_archive(const std::string& path) {
@@ -345,7 +357,6 @@ extraction extract_with(const Extract& extract) {
   unsigned char* data = reinterpret_cast<unsigned char*>(1);
   std::uint32_t size = 12345;
   x.result = extract(&data, &size);
-  x.unsupported = rar_unsupported_version;
   x.data_none = data == nullptr;
   x.size = size;
   if (data != nullptr) {

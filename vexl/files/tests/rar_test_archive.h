@@ -4,8 +4,14 @@
 #pragma once
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
+
+#include "vexl/files/rar_reader.h"
+
+// The enumerator's name, for failed comparisons.
+std::ostream& operator<<(std::ostream& out, rar_result result);
 
 namespace rar_test {
 
@@ -138,8 +144,7 @@ struct listing {
 listing list_archive(const std::string& path);
 
 struct extraction {
-  std::int32_t result;
-  bool unsupported;
+  rar_result result;
   bool data_none;
   std::uint32_t size;
   bytes data;

@@ -46,7 +46,7 @@ TEST_F(RarUnpack, LiteralsAndEveryMatchKind) {
   for (int i = 0; i < 20; ++i) w.literal(static_cast<std::uint8_t>(i));
   w.repeat_distance(2, 6);  // 0x2000 again: the repeat adds its own increments
   auto x = one_member(w, static_cast<std::uint32_t>(w.expected().size()));
-  ASSERT_EQ(x.result, 1);
+  ASSERT_EQ(x.result, rar_result::extracted);
   ASSERT_EQ(x.size, w.expected().size());
   EXPECT_TRUE(x.data == w.expected());
 }
@@ -58,7 +58,7 @@ TEST_F(RarUnpack, MatchBeforeTheFirstByteReadsZeros) {
   w.match(10, 5000);
   w.literal('B');
   auto x = one_member(w, 12);
-  ASSERT_EQ(x.result, 1);
+  ASSERT_EQ(x.result, rar_result::extracted);
   bytes expected = {'A', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 'B'};
   EXPECT_EQ(x.data, expected);
   EXPECT_EQ(w.expected(), expected);
@@ -72,7 +72,7 @@ TEST_F(RarUnpack, RepeatOfNoMatchInAFreshMemberWritesNothing) {
   w.repeat_last();
   w.literal('y');
   auto x = one_member(w, 2);
-  ASSERT_EQ(x.result, 1);
+  ASSERT_EQ(x.result, rar_result::extracted);
   EXPECT_EQ(x.data, (bytes{'x', 'y'}));
 }
 
@@ -96,7 +96,7 @@ TEST_F(RarUnpack, MembersLargerThanTheWindowWrapAndFlushInPieces) {
     }
   }
   auto x = one_member(w, static_cast<std::uint32_t>(w.expected().size()));
-  ASSERT_EQ(x.result, 1);
+  ASSERT_EQ(x.result, rar_result::extracted);
   ASSERT_EQ(x.size, w.expected().size());
   EXPECT_TRUE(x.data == w.expected());
 }
@@ -130,7 +130,7 @@ TEST_F(RarUnpack, TableBlocksMidStreamPlainAndAsDifferences) {
   w.match(20, 30);
   w.literal(1);
   auto x = one_member(w, static_cast<std::uint32_t>(w.expected().size()));
-  ASSERT_EQ(x.result, 1);
+  ASSERT_EQ(x.result, rar_result::extracted);
   EXPECT_TRUE(x.data == w.expected());
 }
 
@@ -149,7 +149,7 @@ TEST_F(RarUnpack, ThreeAudioChannelsThenFewerAndBackToLz) {
   w.default_lz_tables();
   w.match(4, 2);
   auto x = one_member(w, static_cast<std::uint32_t>(w.expected().size()));
-  ASSERT_EQ(x.result, 1);
+  ASSERT_EQ(x.result, rar_result::extracted);
   EXPECT_TRUE(x.data == w.expected());
 }
 
@@ -189,13 +189,13 @@ TEST_F(RarUnpack, SolidMembersShareWindowAndTables) {
       rar_test::packed("THREE", third, static_cast<std::uint32_t>(third_expected.size()), 0x8010),
   };
   auto one = archive_member(blocks, "ONE", 0x0008);
-  ASSERT_EQ(one.result, 1);
+  ASSERT_EQ(one.result, rar_result::extracted);
   EXPECT_TRUE(one.data == first_expected);
   auto two = archive_member(blocks, "TWO", 0x0008);
-  ASSERT_EQ(two.result, 1);
+  ASSERT_EQ(two.result, rar_result::extracted);
   EXPECT_TRUE(two.data == second_expected);
   auto three = archive_member(blocks, "THREE", 0x0008);
-  ASSERT_EQ(three.result, 1);
+  ASSERT_EQ(three.result, rar_result::extracted);
   EXPECT_TRUE(three.data == third_expected);
   auto stored = archive_member(blocks, "STORED", 0x0008);
   EXPECT_EQ(stored.data, bytes(3000, 'Z'));
@@ -203,7 +203,7 @@ TEST_F(RarUnpack, SolidMembersShareWindowAndTables) {
   // Without the solid flag the continuation starts from nothing: its
   // matches read the zeros of a cleared window.
   auto alone = archive_member(blocks, "TWO", 0);
-  ASSERT_EQ(alone.result, 1);
+  ASSERT_EQ(alone.result, rar_result::extracted);
   EXPECT_LE(alone.size, second_expected.size());
   EXPECT_FALSE(alone.data == second_expected);
 }
@@ -212,7 +212,7 @@ TEST_F(RarUnpack, EmptyCompressedMemberReadsItsTablesAndDeliversNothing) {
   rar_test::stream_writer w;
   w.default_lz_tables();
   auto x = one_member(w, 0);
-  ASSERT_EQ(x.result, 1);
+  ASSERT_EQ(x.result, rar_result::extracted);
   EXPECT_FALSE(x.data_none);
   EXPECT_EQ(x.size, 0u);
 }
@@ -226,7 +226,7 @@ TEST_F(RarUnpack, OutputNeverPassesTheUnpackedSize) {
   const bytes all = w.expected();
   for (std::uint32_t declared : {1u, 399u, 400u, 401u, 599u, 600u, 700u, 999u, 1000u}) {
     auto x = one_member(w, declared);
-    ASSERT_EQ(x.result, 1) << declared;
+    ASSERT_EQ(x.result, rar_result::extracted) << declared;
     EXPECT_LE(x.size, declared);
     EXPECT_TRUE(bytes(all.begin(), all.begin() + x.size) == x.data) << declared;
     // A member whose symbols end on its size delivers it whole.
@@ -236,7 +236,7 @@ TEST_F(RarUnpack, OutputNeverPassesTheUnpackedSize) {
   }
   // A declared size far beyond the data ends with the data.
   auto big = one_member(w, 0xFFFFFFF0u);
-  ASSERT_EQ(big.result, 1);
+  ASSERT_EQ(big.result, rar_result::extracted);
   EXPECT_LE(big.size, 1100u);
   EXPECT_TRUE(bytes(all.begin(), all.begin() + std::min<std::size_t>(big.size, all.size())) ==
               bytes(big.data.begin(), big.data.begin() + std::min<std::size_t>(big.size, all.size())));

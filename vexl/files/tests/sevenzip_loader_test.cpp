@@ -185,7 +185,7 @@ TEST_F(SevenZip, MembersStoredWithoutATimeAreTakenToo) {
   EXPECT_EQ(loaded(read_7z_member(path)), image);
 }
 
-TEST_F(SevenZip, WithoutAMemberToTakeTheLoadFailsWith4) {
+TEST_F(SevenZip, WithoutAMemberToTakeTheLoadHasNoValidMember) {
   put("empty.smc", {});
   files_test::sh("mkdir " + shell_quote(content_.file("dir")));
   const std::string only_empty = archive("empty.7z", {"empty.smc", "dir"});
@@ -193,21 +193,21 @@ TEST_F(SevenZip, WithoutAMemberToTakeTheLoadFailsWith4) {
   const std::string only_text = archive("text.7z", {"readme.txt"});
   write_file(work_.file("not.7z"), bytes(5000, 'n'));
 
-  EXPECT_EQ(error_code([&] { read_7z_member(only_empty); }), 4);
-  EXPECT_EQ(error_code([&] { read_7z_member(work_.file("not.7z")); }), 4);
-  EXPECT_EQ(error_code([&] { read_7z_member(work_.file("missing.7z")); }), 4);
+  EXPECT_EQ(error_code([&] { read_7z_member(only_empty); }), file_errors::no_valid_member);
+  EXPECT_EQ(error_code([&] { read_7z_member(work_.file("not.7z")); }), file_errors::no_valid_member);
+  EXPECT_EQ(error_code([&] { read_7z_member(work_.file("missing.7z")); }), file_errors::no_valid_member);
   EXPECT_EQ(read_7z_member(only_text).size, 100u);
   size_check = files_test::plausible_size_check;
-  EXPECT_EQ(error_code([&] { read_7z_member(only_text); }), 4);
+  EXPECT_EQ(error_code([&] { read_7z_member(only_text); }), file_errors::no_valid_member);
   EXPECT_TRUE(extractions().size() == 1u);  // only the text under the default check
 }
 
-TEST_F(SevenZip, WithoutSevenZaEveryArchiveFailsWith4) {
+TEST_F(SevenZip, WithoutSevenZaEveryArchiveHasNoValidMember) {
   put("a.smc", files_test::make_image(0x40000, 6));
   const std::string path = archive("a.7z", {"a.smc"});
   vexl_test::temp_dir nothing;
   stand_ins::search_path empty(nothing.path());
-  EXPECT_EQ(error_code([&] { read_7z_member(path); }), 4);
+  EXPECT_EQ(error_code([&] { read_7z_member(path); }), file_errors::no_valid_member);
 }
 
 TEST_F(SevenZip, DamagedArchivesFailAndLeaveNoDirectory) {
@@ -218,24 +218,24 @@ TEST_F(SevenZip, DamagedArchivesFailAndLeaveNoDirectory) {
   bytes flipped = good;
   flipped[good.size() / 2] ^= 0x55;  // inside the packed data
   write_file(work_.file("flipped.7z"), flipped);
-  EXPECT_EQ(error_code([&] { read_7z_member(work_.file("flipped.7z")); }), 5);
+  EXPECT_EQ(error_code([&] { read_7z_member(work_.file("flipped.7z")); }), file_errors::extraction_failed);
 
   // The headers are at the end: cut, the archive cannot be listed.
   write_file(work_.file("cut.7z"), bytes(good.begin(), good.begin() + static_cast<long>(good.size() - 40)));
-  EXPECT_EQ(error_code([&] { read_7z_member(work_.file("cut.7z")); }), 4);
+  EXPECT_EQ(error_code([&] { read_7z_member(work_.file("cut.7z")); }), file_errors::no_valid_member);
 
   // Damage in the header block: whatever 7za makes of it, it is a code.
   bytes header_damage = good;
   for (std::size_t i = good.size() - 30; i < good.size() - 10; ++i) header_damage[i] ^= 0xA5;
   write_file(work_.file("header.7z"), header_damage);
-  const int code = error_code([&] { read_7z_member(work_.file("header.7z")); });
-  EXPECT_TRUE(code == 4 || code == 5) << code;
+  const file_errors code = error_code([&] { read_7z_member(work_.file("header.7z")); });
+  EXPECT_TRUE(code == file_errors::no_valid_member || code == file_errors::extraction_failed) << code;
 
   // Never a password prompt: 7za gets no terminal and gives up.
   const std::string locked = archive("locked.7z", {"a.smc"}, "-psecret");
-  EXPECT_EQ(error_code([&] { read_7z_member(locked); }), 5);
+  EXPECT_EQ(error_code([&] { read_7z_member(locked); }), file_errors::extraction_failed);
   const std::string hidden = archive("hidden.7z", {"a.smc"}, "-psecret -mhe=on");
-  EXPECT_EQ(error_code([&] { read_7z_member(hidden); }), 4);
+  EXPECT_EQ(error_code([&] { read_7z_member(hidden); }), file_errors::no_valid_member);
 
   const auto calls = extractions();
   EXPECT_GE(calls.size(), 2u);
@@ -246,7 +246,7 @@ TEST_F(SevenZip, ALinkInTheArchiveIsNeverFollowed) {
   // 7za leaves this one as a link (targets with ".." it refuses itself).
   files_test::sh("ln -s /etc/passwd " + shell_quote(content_.file("link.smc")));
   const std::string path = archive("link.7z", {"link.smc"}, "-snl");
-  EXPECT_EQ(error_code([&] { read_7z_member(path); }), 1);
+  EXPECT_EQ(error_code([&] { read_7z_member(path); }), file_errors::cannot_open);
   const auto calls = extractions();
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(calls[0].left, std::vector<std::string>{"link.smc"});
@@ -268,7 +268,7 @@ TEST_F(SevenZip, ASetUserIdRunExtractsAsTheRealUser) {
           const rom_file rom = read_7z_member(path);
           if (loaded(rom) != image) return 11;
         } catch (file_errors e) {
-          return 20 + static_cast<int>(e);
+          return 20 + files_test::exit_status_of(e);
         }
         uid_t r, e, s;
         getresuid(&r, &e, &s);

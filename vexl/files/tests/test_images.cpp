@@ -17,7 +17,41 @@
 #include "vexl/files/file_errors.h"
 #include "vexl/files/load_buffer.h"
 
+namespace {
+
+struct named_code {
+  file_errors code;
+  const char* name;
+};
+
+// Every code once; a code's place here is its exit status from a child.
+constexpr named_code every_code[] = {
+    {file_errors::none, "none"},
+    {file_errors::cannot_open, "cannot_open"},
+    {file_errors::implausible_size, "implausible_size"},
+    {file_errors::exceeds_buffer, "exceeds_buffer"},
+    {file_errors::no_valid_member, "no_valid_member"},
+    {file_errors::extraction_failed, "extraction_failed"},
+    {file_errors::write_failed, "write_failed"},
+    {file_errors::copy_target_failed, "copy_target_failed"},
+    {file_errors::source_not_removed, "source_not_removed"},
+};
+constexpr int code_count = sizeof every_code / sizeof every_code[0];
+
+}  // namespace
+
+std::ostream& operator<<(std::ostream& out, file_errors code) {
+  return out << "file_errors::" << every_code[files_test::exit_status_of(code)].name;
+}
+
 namespace files_test {
+
+int exit_status_of(file_errors code) {
+  for (int i = 0; i < code_count; ++i)
+    if (every_code[i].code == code) return i;
+  ADD_FAILURE() << "a file_errors value outside the list of codes";
+  return 0;
+}
 
 bytes make_image(std::size_t size, unsigned seed) {
   std::mt19937 gen(seed);
@@ -66,19 +100,19 @@ loader_setup::~loader_setup() {
   by_extension = old_by_extension_;
 }
 
-int plausible_size_check(std::uint32_t size) {
-  return size < 1024 || size > load_buffer.capacity ? 2 : 0;
+file_errors plausible_size_check(std::uint32_t size) {
+  return size < 1024 || size > load_buffer.capacity ? file_errors::implausible_size : file_errors::none;
 }
 
 bytes loaded(const rom_file& rom) { return bytes(rom.data, rom.data + rom.size); }
 
-int error_code(const std::function<void()>& body) {
+file_errors error_code(const std::function<void()>& body) {
   try {
     body();
   } catch (file_errors e) {
-    return static_cast<int>(e);
+    return e;
   }
-  return 0;
+  return file_errors::none;
 }
 
 void sh(const std::string& command) {
@@ -106,6 +140,13 @@ int in_child(const std::function<int()>& body, bool as_nobody, long file_size_li
   int status = 0;
   if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
   return WEXITSTATUS(status);
+}
+
+file_errors error_in_child(const std::function<void()>& body, bool as_nobody, long file_size_limit) {
+  const int status = in_child([&] { return exit_status_of(error_code(body)); }, as_nobody, file_size_limit);
+  if (status >= 0 && status < code_count) return every_code[status].code;
+  ADD_FAILURE() << "the child ended with " << status << ", not with a code";
+  return file_errors::none;
 }
 
 void give_to_nobody(const std::string& path) {

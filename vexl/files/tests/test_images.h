@@ -7,10 +7,15 @@
 
 #include <cstdint>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
+#include "vexl/files/file_errors.h"
 #include "vexl/files/rom_file.h"
+
+// The enumerator's name, so that a failed comparison shows which code came.
+std::ostream& operator<<(std::ostream& out, file_errors code);
 
 namespace files_test {
 
@@ -38,19 +43,23 @@ class loader_setup {
  private:
   unsigned char* old_data_;
   std::uint32_t old_capacity_;
-  int (*old_check_)(std::uint32_t);
+  file_errors (*old_check_)(std::uint32_t);
   std::uint8_t old_by_extension_;
 };
 
-// A stand-in for the ROM-size rule: refuses with 2 what is smaller than
-// 1 KiB or does not fit the buffer.
-int plausible_size_check(std::uint32_t size);
+// A stand-in for the ROM-size rule: refuses with implausible_size what is
+// smaller than 1 KiB or does not fit the buffer.
+file_errors plausible_size_check(std::uint32_t size);
 
 // The loaded bytes of a record.
 bytes loaded(const rom_file& rom);
 
-// Runs the body and returns the file_errors code it threw, or 0.
-int error_code(const std::function<void()>& body);
+// Runs the body and returns the file_errors code it threw, or none.
+file_errors error_code(const std::function<void()>& body);
+
+// A code as a child's exit status (below 16), for error_in_child and
+// children that report a code among other results.
+int exit_status_of(file_errors code);
 
 // Runs a shell command; fails the test when it does not exit with 0.
 void sh(const std::string& command);
@@ -60,6 +69,9 @@ void sh(const std::string& command);
 // and group 65534 first; a non-zero `file_size_limit` caps the size of files
 // it writes, with SIGXFSZ ignored so that writes past it simply fail.
 int in_child(const std::function<int()>& body, bool as_nobody, long file_size_limit = 0);
+
+// error_code of the body, run in a child as in_child runs it.
+file_errors error_in_child(const std::function<void()>& body, bool as_nobody, long file_size_limit = 0);
 
 // Gives a path to user 65534 (for tests that run as that user).
 void give_to_nobody(const std::string& path);

@@ -168,9 +168,9 @@ TEST(WriteBackFailure, AFullDiskMidwayLeavesTheOriginalWhole) {
   bytes image = random_bytes(1000000, 11);  // compresses to more than the limit below
   for (const auto& k : kinds) {
     write_file(dir.file(k.name), original);
-    int code = in_child([&] { return error_code([&] { write_rom_file(record(dir.file(k.name), "g.smc", image, k.type)); }); },
-                        false, 300000);
-    EXPECT_EQ(code, 6) << k.name;
+    const file_errors code =
+        error_in_child([&] { write_rom_file(record(dir.file(k.name), "g.smc", image, k.type)); }, false, 300000);
+    EXPECT_EQ(code, file_errors::write_failed) << k.name;
     expect_untouched(dir, k.name, original, {k.name});
     ::unlink(dir.file(k.name).c_str());
   }
@@ -184,9 +184,9 @@ TEST(WriteBackFailure, AnUnwritableDirectoryLeavesTheOriginalWhole) {
     // The file is the user's and writable; its directory is not.
     write_file(dir.file(k.name), original);
     give_to_nobody(dir.file(k.name));
-    int code = in_child([&] { return error_code([&] { write_rom_file(record(dir.file(k.name), "g.smc", image, k.type)); }); },
-                        true);
-    EXPECT_EQ(code, 6) << k.name;
+    const file_errors code =
+        error_in_child([&] { write_rom_file(record(dir.file(k.name), "g.smc", image, k.type)); }, true);
+    EXPECT_EQ(code, file_errors::write_failed) << k.name;
     expect_untouched(dir, k.name, original, {k.name});
     ::unlink(dir.file(k.name).c_str());
   }
@@ -197,8 +197,8 @@ TEST(WriteBackFailure, MissingDirectoryOrADirectoryInTheWay) {
   bytes image = make_image(6000, 14);
   sh("mkdir " + shell_quote(dir.file("in_the_way")) + " && touch " + shell_quote(dir.file("in_the_way/keep")));
   for (const auto& k : kinds) {
-    EXPECT_EQ(error_code([&] { write_rom_file(record(dir.file("no/such/dir/x"), "x", image, k.type)); }), 6);
-    EXPECT_EQ(error_code([&] { write_rom_file(record(dir.file("in_the_way"), "x", image, k.type)); }), 6);
+    EXPECT_EQ(error_code([&] { write_rom_file(record(dir.file("no/such/dir/x"), "x", image, k.type)); }), file_errors::write_failed);
+    EXPECT_EQ(error_code([&] { write_rom_file(record(dir.file("in_the_way"), "x", image, k.type)); }), file_errors::write_failed);
     EXPECT_EQ(dir_entries(dir.path()), std::vector<std::string>{"in_the_way"});
     EXPECT_EQ(dir_entries(dir.file("in_the_way")), std::vector<std::string>{"keep"});
   }

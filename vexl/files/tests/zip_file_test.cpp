@@ -87,7 +87,7 @@ TEST(ZipMember, StoredAndStreamedMembersLoadToo) {
   EXPECT_EQ(loaded(rom), image);
 }
 
-TEST(ZipMember, NoAcceptableMemberGivesCode4) {
+TEST(ZipMember, NoAcceptableMemberMeansNoValidMember) {
   loader_setup setup;
   temp_dir dir;
   write_file(dir.file("readme.txt"), bytes(500, 'r'));
@@ -95,13 +95,13 @@ TEST(ZipMember, NoAcceptableMemberGivesCode4) {
   sh(in_dir(dir, "zip -q text.zip readme.txt zero.smc"));
   EXPECT_EQ(read_zip_member(dir.file("text.zip")).size, 500u);  // the default check takes it
   size_check = plausible_size_check;
-  EXPECT_EQ(error_code([&] { read_zip_member(dir.file("text.zip")); }), 4);
+  EXPECT_EQ(error_code([&] { read_zip_member(dir.file("text.zip")); }), file_errors::no_valid_member);
   size_check = default_size_check;
   sh(in_dir(dir, "zip -q zeros.zip zero.smc"));
-  EXPECT_EQ(error_code([&] { read_zip_member(dir.file("zeros.zip")); }), 4);
+  EXPECT_EQ(error_code([&] { read_zip_member(dir.file("zeros.zip")); }), file_errors::no_valid_member);
 }
 
-TEST(ZipMember, NotAnArchiveOrNoMembersGivesCode4) {
+TEST(ZipMember, NotAnArchiveOrNoMembersMeansNoValidMember) {
   loader_setup setup;
   temp_dir dir;
   // The end record of an archive with no members.
@@ -110,7 +110,7 @@ TEST(ZipMember, NotAnArchiveOrNoMembersGivesCode4) {
   write_file(dir.file("zero.zip"), {});
   write_file(dir.file("plain.zip"), make_image(9000, 8));
   for (const char* name : {"empty.zip", "zero.zip", "plain.zip", "missing.zip"})
-    EXPECT_EQ(error_code([&] { read_zip_member(dir.file(name)); }), 4) << name;
+    EXPECT_EQ(error_code([&] { read_zip_member(dir.file(name)); }), file_errors::no_valid_member) << name;
 }
 
 TEST(ZipMember, ALongStoredNameIsSeenByItsFirst255BytesAndStillLoads) {
@@ -134,7 +134,7 @@ TEST(ZipMember, OfTwoMembersWithOneNameTheChosenOneLoads) {
   EXPECT_EQ(loaded(rom), image);
 }
 
-TEST(ZipMember, AMemberWhoseDataFailsItsCrcGivesCode5) {
+TEST(ZipMember, AMemberWhoseDataFailsItsCrcFailsTheExtraction) {
   loader_setup setup;
   temp_dir dir;
   bytes image = make_image(20000, 11);
@@ -143,7 +143,7 @@ TEST(ZipMember, AMemberWhoseDataFailsItsCrcGivesCode5) {
   bytes archive = vexl_test::read_file(dir.file("s.zip"));
   archive[30 + 5 + 1000] ^= 0x01;  // a byte of the stored data, behind the local header and name
   write_file(dir.file("s.zip"), archive);
-  EXPECT_EQ(error_code([&] { read_zip_member(dir.file("s.zip")); }), 5);
+  EXPECT_EQ(error_code([&] { read_zip_member(dir.file("s.zip")); }), file_errors::extraction_failed);
 }
 
 }  // namespace

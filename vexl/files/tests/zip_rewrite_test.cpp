@@ -116,7 +116,7 @@ TEST(ZipRewrite, RefusalsLeaveTheArchiveAsItWas) {
     bytes original = read_file(a.path);
     bytes changed = make_image(0x40000, 11);
     EXPECT_EQ(error_code([&] { rewrite_zip_file(loaded_record(a, changed, c.new_name), c.loaded_member); }),
-              static_cast<int>(file_errors::write_failed))
+              file_errors::write_failed)
         << c.what;
     EXPECT_EQ(read_file(a.path), original) << c.what;
     EXPECT_EQ(dir_entries(a.dir.path()), (std::vector<std::string>{"mixed.zip", "src"})) << c.what;
@@ -132,7 +132,7 @@ TEST(ZipRewrite, AnEncryptedMemberIsNotCarriedOverBlind) {
   sh(in_dir(dir, "zip -q a.zip game.smc && zip -q -P pw a.zip secret.txt"));
   bytes original = read_file(dir.file("a.zip"));
   rom_file rom = read_zip_member(dir.file("a.zip"));
-  EXPECT_EQ(error_code([&] { rewrite_zip_file(rom, "game.smc"); }), static_cast<int>(file_errors::write_failed));
+  EXPECT_EQ(error_code([&] { rewrite_zip_file(rom, "game.smc"); }), file_errors::write_failed);
   EXPECT_EQ(read_file(dir.file("a.zip")), original);
 }
 

@@ -56,7 +56,7 @@ TEST(ZrkFile, TheLargestAcceptableMemberIsLoaded) {
     write_archive(path, {{"big.smc", make_image(0x20001, 4)}, {"tiny.txt", bytes(100, 'x')}, {"ok.smc", half}}, chunk);
     EXPECT_EQ(loaded(load_rom_file(path)), half);
     write_archive(path, {{"readme.txt", bytes(100, 'x')}, {"empty", {}}}, chunk);
-    EXPECT_EQ(error_code([&] { load_rom_file(path); }), 4);
+    EXPECT_EQ(error_code([&] { load_rom_file(path); }), file_errors::no_valid_member);
     size_check = default_size_check;
   }
 }
@@ -77,11 +77,11 @@ TEST(ZrkFile, ChosenByExtensionOrBySignature) {
   // The signature is "ZRK" and a zero byte: the rest is the archive's to
   // judge, and a broken header is an extraction error.
   write_file(dir.file("sig"), {'Z', 'R', 'K', 0x00, 'X', 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
-  EXPECT_EQ(error_code([&] { load_rom_file(dir.file("sig")); }), 5);
+  EXPECT_EQ(error_code([&] { load_rom_file(dir.file("sig")); }), file_errors::extraction_failed);
   write_file(dir.file("zrk"), {'Z', 'R', 'K', 0x01, 'N', 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
   EXPECT_EQ(load_rom_file(dir.file("zrk")).type, container_type::uncompressed);
   write_file(dir.file("short"), {'Z', 'R', 'K'});
-  EXPECT_EQ(error_code([&] { load_rom_file(dir.file("short")); }), 3);
+  EXPECT_EQ(error_code([&] { load_rom_file(dir.file("short")); }), file_errors::exceeds_buffer);
 }
 
 TEST(ZrkFile, AnArchiveThatDoesNotReadIsAnExtractionError) {
@@ -89,20 +89,20 @@ TEST(ZrkFile, AnArchiveThatDoesNotReadIsAnExtractionError) {
   temp_dir dir;
   const std::string path = dir.file("d.zrk");
   // A missing or plain file under a ZRK name.
-  EXPECT_EQ(error_code([&] { load_rom_file(dir.file("none.zrk")); }), 5);
+  EXPECT_EQ(error_code([&] { load_rom_file(dir.file("none.zrk")); }), file_errors::extraction_failed);
   write_file(path, make_image(5000, 6));
-  EXPECT_EQ(error_code([&] { load_rom_file(path); }), 5);
+  EXPECT_EQ(error_code([&] { load_rom_file(path); }), file_errors::extraction_failed);
   // A flipped bit in the data: refused, and never loaded as a wrong image.
   write_archive(path, {{"g.smc", make_image(60000, 7)}});
   bytes file = read_file(path);
   file[100] ^= 0x01;
   write_file(path, file);
-  EXPECT_EQ(error_code([&] { load_rom_file(path); }), 5);
+  EXPECT_EQ(error_code([&] { load_rom_file(path); }), file_errors::extraction_failed);
   // A version the reader does not know.
   file[100] ^= 0x01;
   file[5] = 2;
   write_file(path, file);
-  EXPECT_EQ(error_code([&] { load_rom_file(path); }), 5);
+  EXPECT_EQ(error_code([&] { load_rom_file(path); }), file_errors::extraction_failed);
 }
 
 TEST(ZrkFile, AnImageIsWrittenBackAsASolidArchiveOfOneMember) {
@@ -175,7 +175,7 @@ TEST(ZrkFile, AnImageIsWrittenBackBesideTheOtherMembers) {
   for (const auto& c : refusals) {
     SCOPED_TRACE(c.what);
     rom.inner_name = c.new_name;
-    EXPECT_EQ(error_code([&] { rewrite_zrk_file(rom, c.loaded_member); }), 6);
+    EXPECT_EQ(error_code([&] { rewrite_zrk_file(rom, c.loaded_member); }), file_errors::write_failed);
     EXPECT_EQ(read_file(path), before);
   }
   // More than an archive may hold in all.
@@ -183,7 +183,7 @@ TEST(ZrkFile, AnImageIsWrittenBackBesideTheOtherMembers) {
   rom.inner_name = "roms/game.smc";
   rom.data = huge.data();
   rom.size = static_cast<std::uint32_t>(huge.size());
-  EXPECT_EQ(error_code([&] { rewrite_zrk_file(rom, "roms/game.smc"); }), 6);
+  EXPECT_EQ(error_code([&] { rewrite_zrk_file(rom, "roms/game.smc"); }), file_errors::write_failed);
   EXPECT_EQ(read_file(path), before);
 }
 
