@@ -18,10 +18,10 @@ std::string serialise_file_table(const std::vector<zrk_file_entry>& files) {
     table += e.comment;
     table += '\0';
     unsigned char fixed[12];
-    put_u32(fixed, e.size);
-    put_u32(fixed + 4, e.crc32);
-    put_u16(fixed + 8, e.dos_date);
-    put_u16(fixed + 10, e.dos_time);
+    store_be32(fixed, e.size);
+    store_be32(fixed + 4, e.crc32);
+    store_be16(fixed + 8, e.dos_date);
+    store_be16(fixed + 10, e.dos_time);
     table.append(reinterpret_cast<const char*>(fixed), sizeof fixed);
   }
   return table;
@@ -52,10 +52,10 @@ std::vector<zrk_file_entry> parse_file_table(const unsigned char* table, std::si
     if (e.name.empty()) ZRK_REFUSE("table entry without a name");
     e.comment = terminated_text(at, end);
     if (end - at < 12) ZRK_REFUSE("table entry cut short");
-    e.size = get_u32(at);
-    e.crc32 = get_u32(at + 4);
-    e.dos_date = get_u16(at + 8);
-    e.dos_time = get_u16(at + 10);
+    e.size = load_be32(at);
+    e.crc32 = load_be32(at + 4);
+    e.dos_date = load_be16(at + 8);
+    e.dos_time = load_be16(at + 10);
     at += 12;
     total += e.size;
     if (total > max_data_size) ZRK_REFUSE("members' sizes add up past the largest image");

@@ -7,7 +7,7 @@
 //            dos_date, dos_time), raw or LZMA-compressed behind a 0x00 byte
 //   trailer  the table's length, the file's last four bytes
 //
-// Every integer is unsigned and big-endian. The members' bytes, one after
+// Every integer is unsigned and big-endian (vexl/digest/byte_order.h). The members' bytes, one after
 // another in table order, form one sequence: a solid archive stores it as
 // one block, a chunked one cuts it into chunk_size pieces.
 #pragma once
@@ -16,6 +16,7 @@
 #include <ctime>
 #include <string>
 
+#include "vexl/digest/byte_order.h"
 #include "zrk/lzma_model.h"
 
 namespace ZRK {
@@ -85,26 +86,6 @@ struct zrk_file_entry {
   std::uint16_t dos_time = 0;
   const unsigned char* data = nullptr;  // not owned
 };
-
-inline void put_u32(unsigned char* out, std::uint32_t v) {
-  out[0] = static_cast<unsigned char>(v >> 24);
-  out[1] = static_cast<unsigned char>(v >> 16);
-  out[2] = static_cast<unsigned char>(v >> 8);
-  out[3] = static_cast<unsigned char>(v);
-}
-
-inline void put_u16(unsigned char* out, std::uint16_t v) {
-  out[0] = static_cast<unsigned char>(v >> 8);
-  out[1] = static_cast<unsigned char>(v);
-}
-
-inline std::uint32_t get_u32(const unsigned char* in) {
-  return std::uint32_t(in[0]) << 24 | std::uint32_t(in[1]) << 16 | std::uint32_t(in[2]) << 8 | in[3];
-}
-
-inline std::uint16_t get_u16(const unsigned char* in) {
-  return static_cast<std::uint16_t>(in[0] << 8 | in[1]);
-}
 
 // MS-DOS date and time of t in local time, 2-second resolution. Times
 // outside the years the fields can hold (1980 to 2107) are stored as the

@@ -47,10 +47,10 @@ class member_window : public ISequentialOutStream {
 void check_properties(unsigned char* stream, std::uint32_t n, std::uint32_t out_size) {
   if (n < lzma_model::properties_size || stream[0] != lzma_model::default_properties_byte)
     ZRK_REFUSE("stream too short for its properties, or not lc 3, lp 0, pb 2");
-  std::uint32_t dictionary = get_u32(stream + 1);
+  std::uint32_t dictionary = load_be32(stream + 1);
   if (dictionary > max_archive_dictionary) ZRK_REFUSE("dictionary above the largest level's");
   std::uint32_t window = std::max<std::uint32_t>(out_size, 4096);
-  if (dictionary > window) put_u32(stream + 1, window);
+  if (dictionary > window) store_be32(stream + 1, window);
 }
 
 }  // namespace
@@ -63,7 +63,7 @@ zrk_reader::zrk_reader(const char* path) {
   if (!stream->read_at(0, header, sizeof header)) ZRK_REFUSE("header cannot be read");
   if (std::memcmp(header, zrk_magic, sizeof zrk_magic) != 0) ZRK_REFUSE("no ZRK signature");
   if (header[version_offset] > zrk_version) throw zrk_errors::bad_version;
-  chunk_size = get_u32(header + chunk_size_offset);
+  chunk_size = load_be32(header + chunk_size_offset);
   if (chunk_size > max_chunk_size) ZRK_REFUSE("chunk size above the largest image");
 
   read_file_table(file_size);
@@ -79,7 +79,7 @@ zrk_reader::~zrk_reader() = default;
 void zrk_reader::read_file_table(std::uint64_t file_size) {
   unsigned char field[4];
   if (!stream->read_at(file_size - trailer_size, field, 4)) ZRK_REFUSE("trailer cannot be read");
-  const std::uint32_t length = get_u32(field);
+  const std::uint32_t length = load_be32(field);
   // The table lies between the header and the trailer.
   if (length > file_size - header_size - trailer_size || length > max_table_size)
     ZRK_REFUSE("table length past the header or above 1 MiB");
@@ -97,7 +97,7 @@ void zrk_reader::read_file_table(std::uint64_t file_size) {
   // of what it decodes to is its check.
   if (length < compressed_table_head + lzma_model::properties_size)
     ZRK_REFUSE("compressed table too short for its head");
-  const std::uint32_t raw_length = get_u32(stored.data() + 1);
+  const std::uint32_t raw_length = load_be32(stored.data() + 1);
   if (raw_length > max_table_size) ZRK_REFUSE("compressed table's raw length above 1 MiB");
   unsigned char* lzma = stored.data() + compressed_table_head;
   const std::uint32_t lzma_length = length - compressed_table_head;
@@ -121,7 +121,7 @@ void zrk_reader::check_blocks() {
     unsigned char field[4];
     if (table_start - at < smallest || !stream->read_at(at, field, 4))
       ZRK_REFUSE("block length runs into the table or cannot be read");
-    const std::uint32_t n = get_u32(field);
+    const std::uint32_t n = load_be32(field);
     if (n < lzma_model::properties_size || n > largest || n > table_start - at - block_overhead)
       ZRK_REFUSE("block length too small, above its ceiling, or past the table");
     block_at.push_back(at + 4);
@@ -145,7 +145,7 @@ void zrk_reader::decode_block(std::size_t k, std::uint32_t skip, std::uint32_t k
   unsigned char field[4];
   if (!stream->read_at(block_at[k], block.get(), n) || !stream->read_at(block_at[k] + n, field, 4))
     ZRK_REFUSE("block can no longer be read");
-  if (crc32_of(block.get(), n) != get_u32(field)) ZRK_REFUSE("block CRC-32 differs");
+  if (crc32_of(block.get(), n) != load_be32(field)) ZRK_REFUSE("block CRC-32 differs");
   // The whole block is decoded: a stream stopped short may overrun its
   // stop by the rest of a match.
   const std::uint32_t length = block_length(k);
