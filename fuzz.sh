@@ -1,7 +1,9 @@
 #!/bin/sh
 # Builds the libFuzzer targets with clang in build-fuzz/ and runs each
 # (names ending in _fuzz, or only those containing $1) for FUZZ_SECONDS
-# seconds (default 60). Crashes are left in build-fuzz/artifacts/.
+# seconds (default 60). Crashes are left in build-fuzz/artifacts/. Assertions
+# stay on (see VEXL_FUZZ in CMakeLists.txt); VEXL_SHOW_REFUSALS=1 on a rerun
+# of an artifact makes the ZRK reader name the check that refused it.
 # Never part of CI.
 set -e
 cd "$(dirname "$0")"

@@ -7,9 +7,9 @@ bool lzma_decode_stream(ISequentialInStream& input, std::uint32_t in_size,
                         ISequentialOutStream& output, std::uint32_t out_size) {
   try {
     lzma_decoder decoder;
-    if (decoder.read_properties(input) != 0) return false;
+    if (decoder.read_properties(input) != lzma_error::none) return false;
     std::uint64_t in64 = in_size, out64 = out_size;
-    if (decoder.code(input, output, &in64, &out64) != 0) return false;
+    if (decoder.code(input, output, &in64, &out64) != lzma_error::none) return false;
     return output.size() == out_size && !output.overflow();
   } catch (...) {
     return false;
@@ -31,12 +31,12 @@ bool lzma_encode_stream(ISequentialInStream& input, std::uint32_t in_size,
     lzma_encoder encoder;
     // A small block gets no dictionary much larger than itself.
     while (dictionary > 8 && dictionary / 2 >= out_size) dictionary /= 2;
-    if (encoder.set_dictionary_size(dictionary) != 0) return false;
-    if (encoder.set_fast_bytes(fast_bytes) != 0) return false;
-    if (encoder.set_algorithm(algorithm) != 0) return false;
-    if (encoder.write_properties(output) != 0) return false;
+    if (encoder.set_dictionary_size(dictionary) != lzma_error::none) return false;
+    if (encoder.set_fast_bytes(fast_bytes) != lzma_error::none) return false;
+    if (encoder.set_algorithm(algorithm) != lzma_error::none) return false;
+    if (encoder.write_properties(output) != lzma_error::none) return false;
     std::uint64_t in64 = in_size;
-    if (encoder.code(input, output, &in64) != 0) return false;
+    if (encoder.code(input, output, &in64) != lzma_error::none) return false;
     out_size = output.size();
     return !output.overflow();
   } catch (...) {

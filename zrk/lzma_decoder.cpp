@@ -36,9 +36,8 @@ void COut::flush_and_slide() {
   std::uint32_t pending = pos - stream_pos;
   if (pending != 0) {
     std::uint32_t taken = 0;
-    int result = stream->write(buffer + stream_pos, pending, taken);
-    if (result != 0) throw result;
-    if (taken != pending) throw -3;
+    if (stream->write(buffer + stream_pos, pending, taken) != 0) throw lzma_error::stream_failed;
+    if (taken != pending) throw lzma_error::short_write;
   }
   stream_pos = pos;
   std::memmove(buffer, buffer + slide_distance, std::size_t(kept_size) + keep_after);
@@ -46,15 +45,14 @@ void COut::flush_and_slide() {
   stream_pos -= slide_distance;
 }
 
-int COut::flush() {
+lzma_error COut::flush() {
   std::uint32_t pending = pos - stream_pos;
-  if (pending == 0) return 0;
+  if (pending == 0) return lzma_error::none;
   std::uint32_t taken = 0;
-  int result = stream->write(buffer + stream_pos, pending, taken);
-  if (result != 0) return result;
-  if (taken != pending) return -3;
+  if (stream->write(buffer + stream_pos, pending, taken) != 0) return lzma_error::stream_failed;
+  if (taken != pending) return lzma_error::short_write;
   stream_pos = pos;
-  return 0;
+  return lzma_error::none;
 }
 
 }  // namespace NWindow
@@ -74,8 +72,7 @@ void lzma_input_buffer::init(ISequentialInStream& in) {
 bool lzma_input_buffer::refill() {
   if (exhausted) return false;
   std::uint32_t got = 0;
-  int result = stream->read(buffer, size, got);
-  if (result != 0) throw result;
+  if (stream->read(buffer, size, got) != 0) throw lzma_error::stream_failed;
   cur = buffer;
   limit = buffer + got;
   if (got == 0) exhausted = true;
@@ -91,18 +88,16 @@ lzma_decoder::lzma_decoder() : input(0x100000) {
 
 lzma_decoder::~lzma_decoder() = default;
 
-int lzma_decoder::read_properties(ISequentialInStream& in) {
+lzma_error lzma_decoder::read_properties(ISequentialInStream& in) {
   unsigned char header[properties_size];
   std::uint32_t got = 0;
-  int result = in.read(header, 1, got);
-  if (result != 0) return result;
-  if (got < 1) return -1;
-  result = in.read(header + 1, 4, got);
-  if (result != 0) return result;
-  if (got < 4) return -1;
+  if (in.read(header, 1, got) != 0) return lzma_error::stream_failed;
+  if (got < 1) return lzma_error::bad_header;
+  if (in.read(header + 1, 4, got) != 0) return lzma_error::stream_failed;
+  if (got < 4) return lzma_error::bad_header;
   std::uint32_t dictionary = std::uint32_t(header[1]) << 24 | std::uint32_t(header[2]) << 16 |
                              std::uint32_t(header[3]) << 8 | header[4];
-  if (dictionary > max_dictionary) return -1;
+  if (dictionary > max_coder_dictionary) return lzma_error::bad_header;
   if (dictionary != dictionary_size) {
     window.create(dictionary, max_match, std::max<std::uint32_t>(dictionary, 0x200000));
     dictionary_size = dictionary;
@@ -114,25 +109,25 @@ int lzma_decoder::read_properties(ISequentialInStream& in) {
   literals.reset();
   literals.reset(new probability[std::size_t(literal_coder_size) << (lc + lp)]);
   lp_mask = (1u << lp) - 1;
-  if (pb > 4) return -1;
+  if (pb > 4) return lzma_error::bad_header;
   position_states = 1u << pb;
   pb_mask = position_states - 1;
-  return 0;
+  return lzma_error::none;
 }
 
-int lzma_decoder::code(ISequentialInStream& in, ISequentialOutStream& out,
-                       const std::uint64_t* /*in_size*/, const std::uint64_t* out_size) {
-  if (out_size == nullptr) return -1;
-  if (!literals || window.buffer == nullptr) return -1;
+lzma_error lzma_decoder::code(ISequentialInStream& in, ISequentialOutStream& out,
+                              const std::uint64_t* /*in_size*/, const std::uint64_t* out_size) {
+  if (out_size == nullptr) return lzma_error::bad_value;
+  if (!literals || window.buffer == nullptr) return lzma_error::bad_value;
   try {
     input.init(in);
     window.init(out);
     decode(*out_size);
     return window.flush();
-  } catch (int code) {
-    return code;
+  } catch (lzma_error error) {
+    return error;
   } catch (...) {
-    return -3;
+    return lzma_error::unexpected;
   }
 }
 
@@ -234,7 +229,7 @@ void lzma_decoder::decode(std::uint64_t out_size) {
   // that pos covers is covered by the count too.
   std::uint64_t slid = 0;
   auto check_distance = [&](std::uint32_t distance) {
-    if (distance >= pos) throw -5;
+    if (distance >= pos) throw lzma_error::bad_distance;
   };
 
   // Literal bits are close to random: decode them without branches.

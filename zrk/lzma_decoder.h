@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "zrk/lzma_error.h"
 #include "zrk/lzma_model.h"
 #include "zrk/sequential_stream.h"
 
@@ -22,14 +23,14 @@ class COut {
   COut& operator=(const COut&) = delete;
 
   // Writes what is pending and moves the history to the buffer start.
-  // Failures travel as thrown integers.
+  // Failures are thrown (stream_failed, short_write).
   virtual void flush_and_slide();
   virtual ~COut();
 
   void create(std::uint32_t keep_before, std::uint32_t keep_after, std::uint32_t reserve);
   void init(ISequentialOutStream& out);
-  // Writes what is pending; 0, the stream's own result, or -3 for a short write.
-  int flush();
+  // Writes what is pending; none, stream_failed or short_write.
+  lzma_error flush();
 
   unsigned char* buffer = nullptr;
   std::uint32_t pos = 0;
@@ -56,7 +57,7 @@ class lzma_input_buffer {
   lzma_input_buffer& operator=(const lzma_input_buffer&) = delete;
 
   void init(ISequentialInStream& in);
-  // One read of up to the buffer size; a non-zero stream result is thrown.
+  // One read of up to the buffer size; a stream's failure is thrown.
   bool refill();
 
   unsigned char* buffer;
@@ -74,14 +75,15 @@ class lzma_decoder {
   lzma_decoder(const lzma_decoder&) = delete;
   lzma_decoder& operator=(const lzma_decoder&) = delete;
 
-  // Reads and checks the 5-byte header; 0, -1 for a refused or short one,
-  // or the stream's own result.
-  int read_properties(ISequentialInStream& in);
+  // Reads and checks the 5-byte header; none, bad_header for a refused or
+  // short one, or stream_failed.
+  lzma_error read_properties(ISequentialInStream& in);
 
   // Decodes until *out_size bytes are produced (in_size is not used). Returns
-  // 0, -1 without an output size, -3 when the output took fewer bytes than
-  // offered, -5 for a distance outside the history, or a stream's result.
-  int code(ISequentialInStream& in, ISequentialOutStream& out, const std::uint64_t* in_size,
+  // none; bad_value without an output size or an accepted header;
+  // short_write when the output took fewer bytes than offered; bad_distance
+  // for a distance outside the history; stream_failed; or unexpected.
+  lzma_error code(ISequentialInStream& in, ISequentialOutStream& out, const std::uint64_t* in_size,
            const std::uint64_t* out_size);
 
   // The dictionary size of the last accepted header.

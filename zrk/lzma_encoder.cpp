@@ -1,6 +1,7 @@
 #include "zrk/lzma_encoder.h"
 
 #include <algorithm>
+#include <cassert>
 #include <new>
 
 #include "zrk/match_length.h"
@@ -39,52 +40,50 @@ lzma_encoder::lzma_encoder()
 
 lzma_encoder::~lzma_encoder() = default;
 
-int lzma_encoder::set_algorithm(unsigned algorithm) {
-  if (algorithm > 2) return -1;
+lzma_error lzma_encoder::set_algorithm(unsigned algorithm) {
+  if (algorithm > 2) return lzma_error::bad_value;
   fast_mode = algorithm == 0;
   max_mode = algorithm == 2;
-  return 0;
+  return lzma_error::none;
 }
 
-int lzma_encoder::set_fast_bytes(unsigned n) {
-  if (n < min_match || n > max_match) return -1;
+lzma_error lzma_encoder::set_fast_bytes(unsigned n) {
+  if (n < min_match || n > max_match) return lzma_error::bad_value;
   fast_bytes = n;
-  return 0;
+  return lzma_error::none;
 }
 
-int lzma_encoder::set_dictionary_size(unsigned d) {
-  if (d > max_dictionary) return -1;
+lzma_error lzma_encoder::set_dictionary_size(unsigned d) {
+  if (d > max_coder_dictionary) return lzma_error::bad_value;
   dictionary_size = d;
   std::uint32_t i = 0;
-  while (i < 28 && d > (1u << i)) ++i;
+  while (i < max_dictionary_bits && d > (1u << i)) ++i;
   distance_table_entries = 2 * i;
-  return 0;
+  return lzma_error::none;
 }
 
-int lzma_encoder::write_properties(ISequentialOutStream& out) {
+lzma_error lzma_encoder::write_properties(ISequentialOutStream& out) {
   unsigned char byte = static_cast<unsigned char>((pb * 5 + lp) * 9 + lc);
   std::uint32_t taken = 0;
-  int result = out.write(&byte, 1, taken);
-  if (result != 0) return result;
-  if (taken != 1) return -3;
+  if (out.write(&byte, 1, taken) != 0) return lzma_error::stream_failed;
+  if (taken != 1) return lzma_error::short_write;
   unsigned char size[4] = {static_cast<unsigned char>(dictionary_size >> 24),
                            static_cast<unsigned char>(dictionary_size >> 16),
                            static_cast<unsigned char>(dictionary_size >> 8),
                            static_cast<unsigned char>(dictionary_size)};
-  result = out.write(size, 4, taken);
-  if (result != 0) return result;
-  if (taken != 4) return -3;
-  return 0;
+  if (out.write(size, 4, taken) != 0) return lzma_error::stream_failed;
+  if (taken != 4) return lzma_error::short_write;
+  return lzma_error::none;
 }
 
-int lzma_encoder::code(ISequentialInStream& in, ISequentialOutStream& out,
-                       const std::uint64_t* /*in_size*/) {
+lzma_error lzma_encoder::code(ISequentialInStream& in, ISequentialOutStream& out,
+                              const std::uint64_t* /*in_size*/) {
   try {
     return code_all(in, out);
-  } catch (int result) {
-    return result;
+  } catch (lzma_error error) {
+    return error;
   } catch (...) {
-    return -3;
+    return lzma_error::unexpected;
   }
 }
 
@@ -105,10 +104,10 @@ void lzma_encoder::init_probabilities() {
   literals.init();
 }
 
-int lzma_encoder::code_all(ISequentialInStream& in, ISequentialOutStream& out) {
+lzma_error lzma_encoder::code_all(ISequentialInStream& in, ISequentialOutStream& out) {
   if (dictionary_size != finder_dictionary || fast_bytes != finder_fast_bytes) {
-    int result = finder.create(dictionary_size, 4096, fast_bytes, max_match - fast_bytes);
-    if (result != 0) return result;
+    lzma_error result = finder.create(dictionary_size, 4096, fast_bytes, max_match - fast_bytes);
+    if (result != lzma_error::none) return result;
     finder_dictionary = dictionary_size;
     finder_fast_bytes = fast_bytes;
     literals.create(lp, lc);
@@ -118,8 +117,8 @@ int lzma_encoder::code_all(ISequentialInStream& in, ISequentialOutStream& out) {
   previous_byte = 0;
   previous_was_match = false;
   std::fill_n(repeats, repeat_distances, 0u);
-  int result = finder.init(in);
-  if (result != 0) return result;
+  lzma_error result = finder.init(in);
+  if (result != lzma_error::none) return result;
   output.init(out);
   range_encoder.init();
   init_probabilities();
@@ -132,7 +131,7 @@ int lzma_encoder::code_all(ISequentialInStream& in, ISequentialOutStream& out) {
   if (!fast_mode) {
     fill_distance_prices();
     fill_align_prices();
-    align_countdown = 16;
+    align_countdown = align_table_size;
     last_price_refill = 0;
   }
   match_lengths.set_table_size(fast_bytes);
@@ -149,6 +148,7 @@ int lzma_encoder::code_all(ISequentialInStream& in, ISequentialOutStream& out) {
   lzma_literal_encoder::encode(range_encoder, literals.coder(0, 0), false, 0, first);
   state = 0;
   previous_byte = first;
+  assert(additional_offset == 1);
   --additional_offset;
   std::uint32_t position = 1;
 
@@ -170,10 +170,12 @@ int lzma_encoder::code_all(ISequentialInStream& in, ISequentialOutStream& out) {
         encode_match(back - repeat_distances, length, pos_state);
       previous_was_match = true;
     }
+    // The finder has already read every position the item covers.
+    assert(length >= 1 && length <= additional_offset);
     previous_byte = coding_data()[length - 1];
     additional_offset -= length;
     position += length;
-    if (!fast_mode && position - last_price_refill >= 512) {
+    if (!fast_mode && position - last_price_refill >= price_refill_interval) {
       fill_distance_prices();
       last_price_refill = position;
     }
@@ -229,10 +231,10 @@ void lzma_encoder::encode_match(std::uint32_t distance, std::uint32_t length,
                           reduced);
     } else {
       range_encoder.encode_direct_bits(reduced >> align_bits, bits - align_bits);
-      reverse_tree_encode(align_tree.get(), align_bits, range_encoder, reduced & 15);
+      reverse_tree_encode(align_tree.get(), align_bits, range_encoder, reduced & align_mask);
       if (!fast_mode && --align_countdown == 0) {
         fill_align_prices();
-        align_countdown = 16;
+        align_countdown = align_table_size;
       }
     }
   }
@@ -248,7 +250,7 @@ void lzma_encoder::fill_distance_prices() {
       slot_prices[c][slot] = price;
     }
   }
-  for (std::uint32_t d = 0; d < 128; ++d) {
+  for (std::uint32_t d = 0; d < full_distances; ++d) {
     std::uint32_t slot = distance_slot_table[d];
     std::uint32_t extra = 0;
     if (slot >= first_tree_slot)
@@ -260,7 +262,7 @@ void lzma_encoder::fill_distance_prices() {
 }
 
 void lzma_encoder::fill_align_prices() {
-  for (std::uint32_t i = 0; i < 16; ++i)
+  for (std::uint32_t i = 0; i < align_table_size; ++i)
     align_prices[i] = reverse_tree_price(align_tree.get(), align_bits, i);
 }
 
@@ -279,13 +281,13 @@ std::uint32_t lzma_encoder::pure_repeat_price(std::uint32_t index, std::uint32_t
 
 std::uint32_t lzma_encoder::distance_price(std::uint32_t distance,
                                            std::uint32_t length_class_index) const {
-  if (distance < 128) return distance_prices[length_class_index][distance];
-  return slot_prices[length_class_index][price_slot_of(distance)] + align_prices[distance & 15];
+  if (distance < full_distances) return distance_prices[length_class_index][distance];
+  return slot_prices[length_class_index][price_slot_of(distance)] + align_prices[distance & align_mask];
 }
 
 std::uint32_t lzma_encoder::distance_length_price(std::uint32_t distance, std::uint32_t length,
                                                   std::uint32_t pos_state) const {
-  if (length == 2 && distance >= 128) return infinite_price;
+  if (length == 2 && distance >= far_pair_distance) return infinite_price;
   return distance_price(distance, length_class(length)) +
          match_lengths.table_price(length - min_match, pos_state);
 }
@@ -350,7 +352,7 @@ lzma_encoder::item lzma_encoder::fast_item() {
   };
   while (main_length > 2 && much_closer(distances[main_length - 1], distances[main_length]))
     --main_length;
-  if (main_length == 2 && distances[2] >= 128) main_length = 1;
+  if (main_length == 2 && distances[2] >= far_pair_distance) main_length = 1;
   std::uint32_t main_distance = distances[main_length];
 
   if (best_length >= 2 &&

@@ -31,18 +31,18 @@ class lzma_encoder {
   lzma_encoder(const lzma_encoder&) = delete;
   lzma_encoder& operator=(const lzma_encoder&) = delete;
 
-  // Each returns 0, or -1 for a value out of range.
-  int set_algorithm(unsigned algorithm);
-  int set_fast_bytes(unsigned fast_bytes);
-  int set_dictionary_size(unsigned dictionary);
+  // Each returns none, or bad_value for a value out of range.
+  lzma_error set_algorithm(unsigned algorithm);
+  lzma_error set_fast_bytes(unsigned fast_bytes);
+  lzma_error set_dictionary_size(unsigned dictionary);
 
-  // The 5-byte header: 0, the stream's own result, or -3 for a short write.
-  int write_properties(ISequentialOutStream& out);
+  // The 5-byte header: none, stream_failed or short_write.
+  lzma_error write_properties(ISequentialOutStream& out);
 
-  // Codes everything the input delivers (in_size is not used). Returns 0,
-  // -1/-2 when the match finder cannot be made, -3 for a short write or an
-  // unexpected exception, or a stream's own result.
-  int code(ISequentialInStream& in, ISequentialOutStream& out, const std::uint64_t* in_size);
+  // Codes everything the input delivers (in_size is not used). Returns
+  // none; block_too_large or no_memory when the match finder cannot be
+  // made; stream_failed; short_write; or unexpected.
+  lzma_error code(ISequentialInStream& in, ISequentialOutStream& out, const std::uint64_t* in_size);
 
   std::uint32_t distance_table_size() const { return distance_table_entries; }
   // The embedded match finder, for tests of its reuse and rebasing.
@@ -52,10 +52,15 @@ class lzma_encoder {
   static constexpr std::uint32_t optimum_size = 4096;
   static constexpr std::uint32_t infinite_price = 0xFFFFFFF;
   static constexpr std::uint32_t literal_back = 0xFFFFFFFF;
+  // Distance prices follow the adapting probabilities every this many bytes.
+  static constexpr std::uint32_t price_refill_interval = 512;
+  // A two-byte match this far back or farther is never taken: it costs
+  // about as much as two literals.
+  static constexpr std::uint32_t far_pair_distance = 128;
 
   using item = std::pair<std::uint32_t, std::uint32_t>;  // (length, back)
 
-  int code_all(ISequentialInStream& in, ISequentialOutStream& out);
+  lzma_error code_all(ISequentialInStream& in, ISequentialOutStream& out);
   void init_probabilities();
 
   // Match finder driving.
@@ -131,9 +136,9 @@ class lzma_encoder {
   bool longest_match_found = false;
   std::uint32_t additional_offset = 0;
 
-  std::uint32_t slot_prices[lzma_model::length_classes][56];
-  std::uint32_t distance_prices[lzma_model::length_classes][128];
-  std::uint32_t align_prices[16];
+  std::uint32_t slot_prices[lzma_model::length_classes][lzma_model::max_distance_slots];
+  std::uint32_t distance_prices[lzma_model::length_classes][lzma_model::full_distances];
+  std::uint32_t align_prices[lzma_model::align_table_size];
   std::uint32_t align_countdown = 0;
   std::uint32_t distance_table_entries = 40;
   std::uint32_t last_price_refill = 0;

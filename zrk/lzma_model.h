@@ -19,6 +19,11 @@ constexpr std::uint32_t first_tree_slot = 4;   // slots 4-13 code their low bits
 constexpr std::uint32_t first_align_slot = 14; // from here: direct bits and 4 align bits
 constexpr std::uint32_t align_bits = 4;
 constexpr std::uint32_t tree_slots = first_align_slot - first_tree_slot;  // 10
+constexpr std::uint32_t align_table_size = 1u << align_bits;  // 16
+constexpr std::uint32_t align_mask = align_table_size - 1;
+// Distances below this take no direct bits (their slot is below
+// first_align_slot): the encoder prices each of them from a table.
+constexpr std::uint32_t full_distances = 1u << (first_align_slot / 2);  // 128
 constexpr std::uint32_t literal_coder_size = 0x300;
 
 // 11-bit probabilities of a 0 bit, adapted by 1/32 of the distance to the end.
@@ -28,10 +33,15 @@ constexpr std::uint32_t probability_half = probability_one / 2;
 constexpr std::uint32_t move_bits = 5;
 constexpr std::uint32_t range_top = 1u << 24;
 
-// The properties byte the system writes: lc 3, lp 0, pb 2.
-constexpr unsigned char default_properties_byte = (2 * 5 + 0) * 9 + 3;
-constexpr std::uint32_t max_dictionary = 0x10000000;
+// The properties header in front of every stream (the lc/lp/pb byte, then
+// the dictionary size), and the one byte the system writes: lc 3, lp 0, pb 2.
 constexpr std::uint32_t properties_size = 5;
+constexpr unsigned char default_properties_byte = (2 * 5 + 0) * 9 + 3;
+// The largest dictionary the coder takes, and the distance slots needed to
+// reach across it (two per power of two).
+constexpr std::uint32_t max_dictionary_bits = 28;
+constexpr std::uint32_t max_coder_dictionary = 1u << max_dictionary_bits;
+constexpr std::uint32_t max_distance_slots = 2 * max_dictionary_bits;  // 56
 
 // State after each kind of item; states below 7 follow a literal.
 inline std::uint32_t after_literal(std::uint32_t s) { return s < 4 ? 0 : (s < 10 ? s - 3 : s - 6); }
@@ -49,8 +59,8 @@ constexpr std::uint32_t direct_bits(std::uint32_t slot) { return slot < 4 ? 0 : 
 extern const std::array<std::uint32_t, 512> bit_price_table;
 // Slot of each distance below 1024.
 extern const std::array<unsigned char, 1024> distance_slot_table;
-// Smallest distance of each of the 56 slots the encoder uses.
-extern const std::array<std::uint32_t, 56> distance_slot_base;
+// Smallest distance of each slot the encoder uses.
+extern const std::array<std::uint32_t, lzma_model::max_distance_slots> distance_slot_base;
 
 // Price of coding bit b with probability p (of a 0).
 inline std::uint32_t bit_price(std::uint32_t p, std::uint32_t b) {

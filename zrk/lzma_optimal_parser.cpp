@@ -233,7 +233,7 @@ lzma_encoder::item lzma_encoder::next_item(std::uint32_t position) {
     }
 
     if (new_length > available) new_length = available;
-    if (new_length < 2 || (new_length == 2 && distances[2] >= 128)) continue;
+    if (new_length < 2 || (new_length == 2 && distances[2] >= far_pair_distance)) continue;
     const std::uint32_t normal_match_price = match_price + bit_price_0(is_rep[s]);
     reach(cur + new_length);
 
@@ -246,7 +246,7 @@ lzma_encoder::item lzma_encoder::next_item(std::uint32_t position) {
     for (std::uint32_t len = new_length; len >= 2; --len) {
       const std::uint32_t distance = distances[len];
       std::uint32_t price = infinite_price;
-      if (len != 2 || distance < 128) {
+      if (len != 2 || distance < far_pair_distance) {
         std::uint32_t c = std::min<std::uint32_t>(len - min_match, length_classes - 1);
         if (distance != price_distance || c != price_class) {
           price_distance = distance;

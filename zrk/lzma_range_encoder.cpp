@@ -17,20 +17,18 @@ void lzma_output_buffer::destroy() {
 
 void lzma_output_buffer::write_all() {
   std::uint32_t taken = 0;
-  int result = stream->write(buffer, index, taken);
-  if (result != 0) throw result;
-  if (taken != index) throw -3;
+  if (stream->write(buffer, index, taken) != 0) throw lzma_error::stream_failed;
+  if (taken != index) throw lzma_error::short_write;
   index = 0;
 }
 
-int lzma_output_buffer::flush() {
-  if (index == 0) return 0;
+lzma_error lzma_output_buffer::flush() {
+  if (index == 0) return lzma_error::none;
   std::uint32_t taken = 0;
-  int result = stream->write(buffer, index, taken);
-  if (result != 0) return result;
-  if (taken != index) return -3;
+  if (stream->write(buffer, index, taken) != 0) return lzma_error::stream_failed;
+  if (taken != index) return lzma_error::short_write;
   index = 0;
-  return 0;
+  return lzma_error::none;
 }
 
 void reverse_tree_encode(lzma_probability* probs, std::uint32_t bits, lzma_range_encoder& rc,

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "zrk/lzma_error.h"
 #include "zrk/lzma_model.h"
 #include "zrk/sequential_stream.h"
 
@@ -27,11 +28,11 @@ class lzma_output_buffer {
     buffer[index++] = b;
     if (index == size) write_all();
   }
-  // Writes what is pending; 0, the stream's own result, or -3.
-  int flush();
+  // Writes what is pending; none, stream_failed or short_write.
+  lzma_error flush();
 
  private:
-  void write_all();  // throws the stream's result or -3
+  void write_all();  // throws stream_failed or short_write
 
   unsigned char* buffer = nullptr;
   std::uint32_t index = 0;
@@ -92,7 +93,7 @@ class lzma_range_encoder {
   }
 
   // Five shift-outs, then the buffer goes to the stream.
-  int flush() {
+  lzma_error flush() {
     for (int i = 0; i < 5; ++i) shift_out();
     return output.flush();
   }

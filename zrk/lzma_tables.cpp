@@ -25,10 +25,10 @@ constexpr std::array<unsigned char, 1024> make_slot_table() {
   return table;
 }
 
-constexpr std::array<std::uint32_t, 56> make_slot_base() {
-  std::array<std::uint32_t, 56> table{};
+constexpr std::array<std::uint32_t, lzma_model::max_distance_slots> make_slot_base() {
+  std::array<std::uint32_t, lzma_model::max_distance_slots> table{};
   std::uint32_t base = 0;
-  for (std::uint32_t slot = 0; slot < 56; ++slot) {
+  for (std::uint32_t slot = 0; slot < lzma_model::max_distance_slots; ++slot) {
     table[slot] = base;
     base += 1u << lzma_model::direct_bits(slot);
   }
@@ -39,4 +39,4 @@ constexpr std::array<std::uint32_t, 56> make_slot_base() {
 
 const std::array<std::uint32_t, 512> bit_price_table = make_bit_prices();
 constexpr std::array<unsigned char, 1024> distance_slot_table = make_slot_table();
-constexpr std::array<std::uint32_t, 56> distance_slot_base = make_slot_base();
+constexpr std::array<std::uint32_t, lzma_model::max_distance_slots> distance_slot_base = make_slot_base();

@@ -1,6 +1,7 @@
 #include "zrk/match_finder.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 #include <new>
 
@@ -26,7 +27,7 @@ void CIn::create(std::uint32_t before, std::uint32_t after, std::uint32_t reserv
   buffer_base = static_cast<unsigned char*>(allocate_large(block_size));
 }
 
-int CIn::init(ISequentialInStream& in) {
+lzma_error CIn::init(ISequentialInStream& in) {
   stream = &in;
   position = 0;
   stream_position = 0;
@@ -36,25 +37,25 @@ int CIn::init(ISequentialInStream& in) {
   return refill();
 }
 
-int CIn::refill() {
-  if (ended) return 0;
+lzma_error CIn::refill() {
+  if (ended) return lzma_error::none;
   for (;;) {
     std::uint32_t free_space = block_size - (stream_position - base_position);
-    if (free_space == 0) return 0;
+    if (free_space == 0) return lzma_error::none;
     std::uint32_t got = 0;
-    int result = stream->read(buffer_base + (stream_position - base_position), free_space, got);
-    if (result != 0) return result;
+    if (stream->read(buffer_base + (stream_position - base_position), free_space, got) != 0)
+      return lzma_error::stream_failed;
     if (got == 0) {
       ended = true;
       position_limit = stream_position;
       if (stream_position - base_position > block_size - keep_after)
         position_limit = last_safe_position();
-      return 0;
+      return lzma_error::none;
     }
     stream_position += got;
     if (stream_position - position >= keep_after) {
       position_limit = stream_position - keep_after;
-      return 0;
+      return lzma_error::none;
     }
   }
 }
@@ -70,8 +71,8 @@ void CIn::slide() {
 
 void CIn::move_window() {
   if (position - base_position > block_size - keep_after) slide();
-  int result = refill();
-  if (result != 0) throw result;
+  lzma_error result = refill();
+  if (result != lzma_error::none) throw result;
 }
 
 }  // namespace NWindow
@@ -92,7 +93,7 @@ void CInTree::release_tree() {
   heads = nullptr;
 }
 
-int CInTree::create(std::uint32_t history, std::uint32_t extra_history,
+lzma_error CInTree::create(std::uint32_t history, std::uint32_t extra_history,
                     std::uint32_t limit, std::uint32_t extra_lookahead) {
   release_tree();
   release_window();
@@ -100,7 +101,7 @@ int CInTree::create(std::uint32_t history, std::uint32_t extra_history,
   std::uint32_t reserve_size = std::max<std::uint32_t>(half, 0x80000) + 256;
   std::uint64_t block = std::uint64_t(history) + extra_history + limit + extra_lookahead +
                         reserve_size;
-  if (block + 256 > 0x7FFFFFFF) return -1;
+  if (block + 256 > 0x7FFFFFFF) return lzma_error::block_too_large;
   try {
     NStream::NWindow::CIn::create(history + extra_history, limit + extra_lookahead,
                                   reserve_size);
@@ -112,14 +113,14 @@ int CInTree::create(std::uint32_t history, std::uint32_t extra_history,
   } catch (const std::bad_alloc&) {
     release_tree();
     release_window();
-    return -2;
+    return lzma_error::no_memory;
   }
-  return 0;
+  return lzma_error::none;
 }
 
-int CInTree::init(ISequentialInStream& in) {
-  int result = NStream::NWindow::CIn::init(in);
-  if (result != 0) return result;
+lzma_error CInTree::init(ISequentialInStream& in) {
+  lzma_error result = NStream::NWindow::CIn::init(in);
+  if (result != lzma_error::none) return result;
   std::fill_n(heads, head_count, 0u);
   // Real data starts at position 1 so that 0 can mean "none".
   base_position += 1;
@@ -127,7 +128,7 @@ int CInTree::init(ISequentialInStream& in) {
   stream_position += 1;
   position_limit += 1;
   link_base_position = 1;
-  return 0;
+  return lzma_error::none;
 }
 
 void CInTree::after_slide() {
@@ -160,6 +161,7 @@ std::uint32_t CInTree::search(std::uint32_t* distances) {
     if (limit < 2) return 0;
   }
   const std::uint32_t p = position;
+  assert(limit <= match_limit && p - link_base_position <= block_size);
   const std::uint32_t lowest = p > history_size ? p - history_size : 1;
   const unsigned char* cur = at(p);
   std::uint32_t key = cur[0] ^ (std::uint32_t(cur[1]) << 8);
@@ -178,12 +180,15 @@ std::uint32_t CInTree::search(std::uint32_t* distances) {
   // Kept in locals: the link writes below could otherwise alias them.
   const std::uint32_t base = base_position, link_base = link_base_position;
   for (std::uint32_t visits = cut_value;;) {
+    // The tree holds only earlier positions, and the slide kept their links.
+    assert(c < p && c - link_base <= block_size);
     const unsigned char* candidate = buffer_base + (c - base);
     std::uint32_t* pair = links + std::size_t(c - link_base) * 2;
     // Both links are read before the bytes are compared, so that the two
     // cache misses of a visit overlap (no write below touches c's pair).
     const std::uint32_t left = pair[0], right = pair[1];
     std::uint32_t len = match_length(cur, candidate, common, limit);
+    assert(common <= len && len <= limit);
     if (report && len > longest) {
       std::uint32_t distance = p - c - 1;
       while (longest < len) distances[++longest] = distance;

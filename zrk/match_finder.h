@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "zrk/lzma_error.h"
 #include "zrk/sequential_stream.h"
 
 namespace NStream {
@@ -21,13 +22,13 @@ class CIn {
 
   virtual void before_slide() {}
   virtual void after_slide() {}
-  // Reads more input; 0 or the stream's own result.
-  virtual int refill();
+  // Reads more input; none, or stream_failed.
+  virtual lzma_error refill();
   virtual ~CIn();
 
   void create(std::uint32_t keep_before, std::uint32_t keep_after, std::uint32_t reserve);
-  int init(ISequentialInStream& in);
-  // Moves one position on, reading and sliding as needed; failures are thrown.
+  lzma_error init(ISequentialInStream& in);
+  // Moves one position on, reading and sliding as needed; failures are thrown (lzma_error).
   void advance() {
     if (++position > position_limit) move_window();
     if (position >= position_ceiling) rebase();
@@ -80,10 +81,10 @@ class CInTree : public NStream::NWindow::CIn {
 
   void after_slide() override;
 
-  // Sizes window and tree; 0, -1 for a block too large, -2 out of memory.
-  int create(std::uint32_t history, std::uint32_t extra_history, std::uint32_t match_limit,
+  // Sizes window and tree; none, block_too_large or no_memory.
+  lzma_error create(std::uint32_t history, std::uint32_t extra_history, std::uint32_t match_limit,
              std::uint32_t extra_lookahead);
-  int init(ISequentialInStream& in);
+  lzma_error init(ISequentialInStream& in);
 
   // Longest match at the current position (0 or 2..match limit); for each
   // length from 2 up to it, distances[length] gets its distance minus one.

@@ -29,9 +29,10 @@ inline std::uint32_t first_difference(std::uint64_t diff) {
 }  // namespace match_length_detail
 
 // First index in [from, limit) at which a and b differ, or limit (from when
-// it is beyond limit). Reads no byte outside a[from, limit) and
-// b[from, limit): sixteen bytes at a time where SSE2 is there, then eight,
-// then the last few one by one.
+// it is beyond limit). Over-read rule: none. It reads no byte outside
+// a[from, limit) and b[from, limit), so callers need no slack past limit:
+// sixteen bytes at a time where SSE2 is there, then eight, then the last
+// few one by one.
 inline std::uint32_t match_length(const unsigned char* a, const unsigned char* b,
                                   std::uint32_t from, std::uint32_t limit) {
   using namespace match_length_detail;

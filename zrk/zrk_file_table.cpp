@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "zrk/zrk_refusal.h"
+
 namespace ZRK {
 
 std::size_t raw_entry_size(const zrk_file_entry& entry) {
@@ -16,10 +18,10 @@ std::string serialise_file_table(const std::vector<zrk_file_entry>& files) {
     table += e.comment;
     table += '\0';
     unsigned char fixed[12];
-    put_u32(fixed, e.size);
-    put_u32(fixed + 4, e.crc32);
-    put_u16(fixed + 8, e.dos_date);
-    put_u16(fixed + 10, e.dos_time);
+    store_be32(fixed, e.size);
+    store_be32(fixed + 4, e.crc32);
+    store_be16(fixed + 8, e.dos_date);
+    store_be16(fixed + 10, e.dos_time);
     table.append(reinterpret_cast<const char*>(fixed), sizeof fixed);
   }
   return table;
@@ -30,7 +32,7 @@ namespace {
 // The text up to the next 0x00 inside [at, end); the 0x00 must be there.
 std::string terminated_text(const unsigned char*& at, const unsigned char* end) {
   const void* zero = std::memchr(at, 0, static_cast<std::size_t>(end - at));
-  if (zero == nullptr) throw zrk_errors::corrupt;
+  if (zero == nullptr) ZRK_REFUSE("table text without its 0x00");
   const unsigned char* stop = static_cast<const unsigned char*>(zero);
   std::string text(reinterpret_cast<const char*>(at), static_cast<std::size_t>(stop - at));
   at = stop + 1;
@@ -47,16 +49,16 @@ std::vector<zrk_file_entry> parse_file_table(const unsigned char* table, std::si
   while (at != end) {
     zrk_file_entry e;
     e.name = terminated_text(at, end);
-    if (e.name.empty()) throw zrk_errors::corrupt;
+    if (e.name.empty()) ZRK_REFUSE("table entry without a name");
     e.comment = terminated_text(at, end);
-    if (end - at < 12) throw zrk_errors::corrupt;
-    e.size = get_u32(at);
-    e.crc32 = get_u32(at + 4);
-    e.dos_date = get_u16(at + 8);
-    e.dos_time = get_u16(at + 10);
+    if (end - at < 12) ZRK_REFUSE("table entry cut short");
+    e.size = load_be32(at);
+    e.crc32 = load_be32(at + 4);
+    e.dos_date = load_be16(at + 8);
+    e.dos_time = load_be16(at + 10);
     at += 12;
     total += e.size;
-    if (total > max_data_size) throw zrk_errors::corrupt;
+    if (total > max_data_size) ZRK_REFUSE("members' sizes add up past the largest image");
     files.push_back(std::move(e));
   }
   return files;

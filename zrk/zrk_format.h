@@ -7,7 +7,7 @@
 //            dos_date, dos_time), raw or LZMA-compressed behind a 0x00 byte
 //   trailer  the table's length, the file's last four bytes
 //
-// Every integer is unsigned and big-endian. The members' bytes, one after
+// Every integer is unsigned and big-endian (vexl/digest/byte_order.h). The members' bytes, one after
 // another in table order, form one sequence: a solid archive stores it as
 // one block, a chunked one cuts it into chunk_size pieces.
 #pragma once
@@ -15,6 +15,9 @@
 #include <cstdint>
 #include <ctime>
 #include <string>
+
+#include "vexl/digest/byte_order.h"
+#include "zrk/lzma_model.h"
 
 namespace ZRK {
 
@@ -32,14 +35,15 @@ enum class zrk_errors : int {
 
 constexpr unsigned char zrk_magic[5] = {'Z', 'R', 'K', 0x00, 'N'};
 constexpr unsigned char zrk_version = 1;
-constexpr std::uint32_t header_size = 10;
+// Where the header's fields sit.
+constexpr std::uint32_t version_offset = sizeof zrk_magic;
+constexpr std::uint32_t chunk_size_offset = version_offset + 1;
+constexpr std::uint32_t header_size = chunk_size_offset + 4;
 constexpr std::uint32_t trailer_size = 4;
 // Length field and CRC-32 around each block's stored bytes.
 constexpr std::uint32_t block_overhead = 8;
-// The LZMA properties in front of every stream, and the one byte (lc 3,
-// lp 0, pb 2) the format uses.
-constexpr std::uint32_t properties_size = 5;
-constexpr unsigned char properties_byte = 0x5D;
+// Every stream starts with the LZMA properties (lzma_model::properties_size
+// bytes), whose first byte is always lzma_model::default_properties_byte.
 // Name terminator, comment terminator, size, crc32, dos_date, dos_time.
 constexpr std::uint32_t entry_fixed_size = 14;
 // Marker byte and raw length in front of a compressed table.
@@ -54,7 +58,8 @@ constexpr std::uint32_t compressed_table_head = 5;
 constexpr std::uint32_t max_data_size = 0x800000 + 512;
 constexpr std::uint32_t max_chunk_size = max_data_size;
 constexpr std::uint32_t max_table_size = 0x100000;
-constexpr std::uint32_t max_dictionary = 0x4000000;
+constexpr std::uint32_t max_archive_dictionary = 0x4000000;
+static_assert(max_archive_dictionary <= lzma_model::max_coder_dictionary);
 // A solid block of incompressible data comes out slightly larger than the
 // data; this leaves room for that and nothing more.
 constexpr std::uint32_t max_solid_block = max_data_size + max_data_size / 16 + 64;
@@ -81,26 +86,6 @@ struct zrk_file_entry {
   std::uint16_t dos_time = 0;
   const unsigned char* data = nullptr;  // not owned
 };
-
-inline void put_u32(unsigned char* out, std::uint32_t v) {
-  out[0] = static_cast<unsigned char>(v >> 24);
-  out[1] = static_cast<unsigned char>(v >> 16);
-  out[2] = static_cast<unsigned char>(v >> 8);
-  out[3] = static_cast<unsigned char>(v);
-}
-
-inline void put_u16(unsigned char* out, std::uint16_t v) {
-  out[0] = static_cast<unsigned char>(v >> 8);
-  out[1] = static_cast<unsigned char>(v);
-}
-
-inline std::uint32_t get_u32(const unsigned char* in) {
-  return std::uint32_t(in[0]) << 24 | std::uint32_t(in[1]) << 16 | std::uint32_t(in[2]) << 8 | in[3];
-}
-
-inline std::uint16_t get_u16(const unsigned char* in) {
-  return static_cast<std::uint16_t>(in[0] << 8 | in[1]);
-}
 
 // MS-DOS date and time of t in local time, 2-second resolution. Times
 // outside the years the fields can hold (1980 to 2107) are stored as the

@@ -1,12 +1,14 @@
 #include "zrk/zrk_reader.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 #include <new>
 
 #include "vexl/digest/crc32.h"
 #include "zrk/lzma_calls.h"
 #include "zrk/zrk_file_table.h"
+#include "zrk/zrk_refusal.h"
 
 namespace ZRK {
 
@@ -43,11 +45,12 @@ class member_window : public ISequentialOutStream {
 // than; and as no distance reaches back further than the bytes produced,
 // the decoder's window is kept to the output's size.
 void check_properties(unsigned char* stream, std::uint32_t n, std::uint32_t out_size) {
-  if (n < properties_size || stream[0] != properties_byte) throw zrk_errors::corrupt;
-  std::uint32_t dictionary = get_u32(stream + 1);
-  if (dictionary > max_dictionary) throw zrk_errors::corrupt;
+  if (n < lzma_model::properties_size || stream[0] != lzma_model::default_properties_byte)
+    ZRK_REFUSE("stream too short for its properties, or not lc 3, lp 0, pb 2");
+  std::uint32_t dictionary = load_be32(stream + 1);
+  if (dictionary > max_archive_dictionary) ZRK_REFUSE("dictionary above the largest level's");
   std::uint32_t window = std::max<std::uint32_t>(out_size, 4096);
-  if (dictionary > window) put_u32(stream + 1, window);
+  if (dictionary > window) store_be32(stream + 1, window);
 }
 
 }  // namespace
@@ -55,13 +58,13 @@ void check_properties(unsigned char* stream, std::uint32_t n, std::uint32_t out_
 zrk_reader::zrk_reader(const char* path) {
   stream.reset(new input_file(path));
   const std::uint64_t file_size = stream->size();
-  if (file_size < header_size + trailer_size) throw zrk_errors::corrupt;
+  if (file_size < header_size + trailer_size) ZRK_REFUSE("file too short for header and trailer");
   unsigned char header[header_size];
-  if (!stream->read_at(0, header, sizeof header)) throw zrk_errors::corrupt;
-  if (std::memcmp(header, zrk_magic, sizeof zrk_magic) != 0) throw zrk_errors::corrupt;
-  if (header[5] > zrk_version) throw zrk_errors::bad_version;
-  chunk_size = get_u32(header + 6);
-  if (chunk_size > max_chunk_size) throw zrk_errors::corrupt;
+  if (!stream->read_at(0, header, sizeof header)) ZRK_REFUSE("header cannot be read");
+  if (std::memcmp(header, zrk_magic, sizeof zrk_magic) != 0) ZRK_REFUSE("no ZRK signature");
+  if (header[version_offset] > zrk_version) throw zrk_errors::bad_version;
+  chunk_size = load_be32(header + chunk_size_offset);
+  if (chunk_size > max_chunk_size) ZRK_REFUSE("chunk size above the largest image");
 
   read_file_table(file_size);
   for (const zrk_file_entry& e : files) {
@@ -75,15 +78,16 @@ zrk_reader::~zrk_reader() = default;
 
 void zrk_reader::read_file_table(std::uint64_t file_size) {
   unsigned char field[4];
-  if (!stream->read_at(file_size - trailer_size, field, 4)) throw zrk_errors::corrupt;
-  const std::uint32_t length = get_u32(field);
+  if (!stream->read_at(file_size - trailer_size, field, 4)) ZRK_REFUSE("trailer cannot be read");
+  const std::uint32_t length = load_be32(field);
   // The table lies between the header and the trailer.
-  if (length > file_size - header_size - trailer_size || length > max_table_size) throw zrk_errors::corrupt;
+  if (length > file_size - header_size - trailer_size || length > max_table_size)
+    ZRK_REFUSE("table length past the header or above 1 MiB");
   table_start = file_size - trailer_size - length;
   if (length == 0) return;  // an archive without members
 
   std::vector<unsigned char> stored(length);
-  if (!stream->read_at(table_start, stored.data(), length)) throw zrk_errors::corrupt;
+  if (!stream->read_at(table_start, stored.data(), length)) ZRK_REFUSE("table cannot be read");
   if (stored[0] != 0x00) {
     files = parse_file_table(stored.data(), length);
     return;
@@ -91,9 +95,10 @@ void zrk_reader::read_file_table(std::uint64_t file_size) {
   // Compressed: marker, raw length, LZMA stream. It is stored only when
   // smaller than the raw table, and has no CRC-32 of its own: the parse
   // of what it decodes to is its check.
-  if (length < compressed_table_head + properties_size) throw zrk_errors::corrupt;
-  const std::uint32_t raw_length = get_u32(stored.data() + 1);
-  if (raw_length > max_table_size) throw zrk_errors::corrupt;
+  if (length < compressed_table_head + lzma_model::properties_size)
+    ZRK_REFUSE("compressed table too short for its head");
+  const std::uint32_t raw_length = load_be32(stored.data() + 1);
+  if (raw_length > max_table_size) ZRK_REFUSE("compressed table's raw length above 1 MiB");
   unsigned char* lzma = stored.data() + compressed_table_head;
   const std::uint32_t lzma_length = length - compressed_table_head;
   check_properties(lzma, lzma_length, raw_length);
@@ -105,23 +110,25 @@ void zrk_reader::read_file_table(std::uint64_t file_size) {
 // The blocks must fill the space between the header and the table exactly:
 // one for a solid archive, one per chunk of the members' bytes otherwise.
 void zrk_reader::check_blocks() {
-  const std::uint64_t smallest = block_overhead + properties_size;
+  const std::uint64_t smallest = block_overhead + lzma_model::properties_size;
   std::uint64_t count = chunk_size == 0 ? 1 : (total_size + chunk_size - 1) / chunk_size;
   std::uint64_t at = header_size;
-  if (count > (table_start - at) / smallest) throw zrk_errors::corrupt;
+  if (count > (table_start - at) / smallest) ZRK_REFUSE("more blocks than fit before the table");
   const std::uint32_t largest = chunk_size == 0 ? max_solid_block : chunk_size;
   block_at.reserve(static_cast<std::size_t>(count));
   block_stored.reserve(static_cast<std::size_t>(count));
   for (std::uint64_t k = 0; k < count; ++k) {
     unsigned char field[4];
-    if (table_start - at < smallest || !stream->read_at(at, field, 4)) throw zrk_errors::corrupt;
-    const std::uint32_t n = get_u32(field);
-    if (n < properties_size || n > largest || n > table_start - at - block_overhead) throw zrk_errors::corrupt;
+    if (table_start - at < smallest || !stream->read_at(at, field, 4))
+      ZRK_REFUSE("block length runs into the table or cannot be read");
+    const std::uint32_t n = load_be32(field);
+    if (n < lzma_model::properties_size || n > largest || n > table_start - at - block_overhead)
+      ZRK_REFUSE("block length too small, above its ceiling, or past the table");
     block_at.push_back(at + 4);
     block_stored.push_back(n);
     at += block_overhead + n;
   }
-  if (at != table_start) throw zrk_errors::corrupt;
+  if (at != table_start) ZRK_REFUSE("blocks do not end where the table starts");
 }
 
 std::uint32_t zrk_reader::block_length(std::size_t k) const {
@@ -131,13 +138,14 @@ std::uint32_t zrk_reader::block_length(std::size_t k) const {
 }
 
 void zrk_reader::decode_block(std::size_t k, std::uint32_t skip, std::uint32_t keep, unsigned char* out) {
+  assert(k < block_at.size() && std::uint64_t(skip) + keep <= block_length(k));
   const std::uint32_t n = block_stored[k];
   std::unique_ptr<unsigned char[]> block(new (std::nothrow) unsigned char[n]);
   if (!block) throw zrk_errors::no_memory;
   unsigned char field[4];
   if (!stream->read_at(block_at[k], block.get(), n) || !stream->read_at(block_at[k] + n, field, 4))
-    throw zrk_errors::corrupt;
-  if (crc32_of(block.get(), n) != get_u32(field)) throw zrk_errors::corrupt;
+    ZRK_REFUSE("block can no longer be read");
+  if (crc32_of(block.get(), n) != load_be32(field)) ZRK_REFUSE("block CRC-32 differs");
   // The whole block is decoded: a stream stopped short may overrun its
   // stop by the rest of a match.
   const std::uint32_t length = block_length(k);
@@ -151,7 +159,7 @@ void zrk_reader::check_member(std::size_t index, const unsigned char* data) cons
   // An empty member has the CRC-32 0: a size damaged to 0 shows here too.
   const zrk_file_entry& e = files[index];
   std::uint32_t crc = e.size == 0 ? 0 : crc32_of(data, e.size);
-  if (crc != e.crc32) throw zrk_errors::corrupt;
+  if (crc != e.crc32) ZRK_REFUSE("member CRC-32 differs");
 }
 
 std::vector<zrk_file_info> zrk_reader::get_files() const {

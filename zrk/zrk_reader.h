@@ -32,9 +32,9 @@ struct zrk_file_info {
 class zrk_reader {
  public:
   // Opens the archive, reads its table and checks that header, blocks,
-  // table and trailer fit together. Throws zrk_errors: 2 (cannot be
-  // opened), 3 (not a ZRK archive, or damaged), 4 (version above 1),
-  // 6 (the compressed table does not decode).
+  // table and trailer fit together. Throws zrk_errors: cannot_open,
+  // corrupt (not a ZRK archive, or damaged), bad_version (above 1),
+  // decode_failed (the compressed table does not decode).
   explicit zrk_reader(const char* path);
   ~zrk_reader();
   zrk_reader(const zrk_reader&) = delete;
@@ -44,16 +44,17 @@ class zrk_reader {
   std::vector<zrk_file_info> get_files() const;
 
   // Writes member `index` (table order) to dest, which must have room for
-  // its size. Throws zrk_errors: 7 (no such member, or it is empty),
-  // 1 (no memory for a block), 3 (a block or the member fails its CRC-32,
-  // or the file can no longer be read), 6 (a block does not decode).
+  // its size. Throws zrk_errors: no_member (no such member, or it is
+  // empty), no_memory (for a block), corrupt (a block or the member fails
+  // its CRC-32, or the file can no longer be read), decode_failed (a block
+  // does not decode).
   void extract_file(std::size_t index, unsigned char* dest);
   // The first member of that name (same bytes, same length).
   void extract_file(const std::string& name, unsigned char* dest);
 
   // Writes every member to dest, which must have room for all of them
   // together; returns where each member begins there. Throws as
-  // extract_file does, 7 aside.
+  // extract_file does, no_member aside.
   std::vector<unsigned char*> extract_all(unsigned char* dest);
 
   bool is_solid() const { return chunk_size == 0; }

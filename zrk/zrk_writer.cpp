@@ -100,8 +100,8 @@ zrk_writer::~zrk_writer() { abort(); }
 void zrk_writer::write_header() {
   unsigned char header[header_size];
   std::memcpy(header, zrk_magic, sizeof zrk_magic);
-  header[5] = zrk_version;
-  put_u32(header + 6, chunk_size);
+  header[version_offset] = zrk_version;
+  store_be32(header + chunk_size_offset, chunk_size);
   stream->write(header, sizeof header);
 }
 
@@ -179,10 +179,10 @@ void zrk_writer::compress_chunk() {
 
 void zrk_writer::write_block(const unsigned char* stored, std::uint32_t n) {
   unsigned char field[4];
-  put_u32(field, n);
+  store_be32(field, n);
   stream->write(field, 4);
   stream->write(stored, n);
-  put_u32(field, crc32_of(stored, n));
+  store_be32(field, crc32_of(stored, n));
   stream->write(field, 4);
 }
 
@@ -199,9 +199,9 @@ void zrk_writer::write_solid_block() {
   if (sink.failed) throw zrk_errors::cannot_create;
   if (!ok || sink.too_large) throw zrk_errors::encode_failed;
 
-  put_u32(field, out_len);
+  store_be32(field, out_len);
   stream->write_at(length_at, field, 4);
-  put_u32(field, sink.crc);
+  store_be32(field, sink.crc);
   stream->write(field, 4);
 }
 
@@ -228,10 +228,10 @@ void zrk_writer::finish() {
 
 std::vector<unsigned char> zrk_writer::compress_file_table(const std::string& raw) {
   const std::uint32_t r = static_cast<std::uint32_t>(raw.size());
-  if (r <= compressed_table_head + properties_size) return {};
+  if (r <= compressed_table_head + lzma_model::properties_size) return {};
   std::vector<unsigned char> table(compressed_table_head + r);
   table[0] = 0x00;
-  put_u32(table.data() + 1, r);
+  store_be32(table.data() + 1, r);
   std::uint32_t out_len = r;
   bool ok = lzma_encode_buffer(reinterpret_cast<const unsigned char*>(raw.data()), r,
                                table.data() + compressed_table_head, out_len, table_compression.algorithm,
@@ -253,7 +253,7 @@ void zrk_writer::write_file_table() {
     length = static_cast<std::uint32_t>(raw.size());
   }
   unsigned char field[4];
-  put_u32(field, length);
+  store_be32(field, length);
   stream->write(field, 4);
 }
 

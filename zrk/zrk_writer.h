@@ -19,9 +19,10 @@ namespace ZRK {
 class zrk_writer {
  public:
   // level 0..3; chunk_size 0 for a solid archive, else the uncompressed
-  // bytes per block (at most max_chunk_size). Throws zrk_errors: 5 for a
-  // level outside 0..3, 3 for a chunk size above the bound, 0 when the new
-  // file cannot be created, 1 when the chunk buffers cannot be had.
+  // bytes per block (at most max_chunk_size). Throws zrk_errors:
+  // encode_failed for a level outside 0..3, corrupt for a chunk size above
+  // the bound, cannot_create when the new file cannot be created, no_memory
+  // when the chunk buffers cannot be had.
   zrk_writer(const char* path, int level, std::uint32_t chunk_size);
   ~zrk_writer();
   zrk_writer(const zrk_writer&) = delete;
@@ -30,10 +31,11 @@ class zrk_writer {
   // Records one member with the CRC-32 of its bytes. A solid archive keeps
   // the data pointer: the bytes must stay valid and unchanged until
   // finish() returns. A chunked archive copies them at once and writes
-  // every block that fills. Throws zrk_errors: 3 for a member the format
-  // cannot hold (an empty name, or more data or table than the bounds
-  // allow), 5 when a chunk does not compress into chunk_size bytes, 0 when
-  // a write fails, 2 after an earlier failure or finish().
+  // every block that fills. Throws zrk_errors: corrupt for a member the
+  // format cannot hold (an empty name, or more data or table than the
+  // bounds allow), encode_failed when a chunk does not compress into
+  // chunk_size bytes, cannot_create when a write fails, cannot_open after
+  // an earlier failure or finish().
   void add_file(const char* name, const unsigned char* data, std::uint32_t size, std::time_t time,
                 const char* comment);
   // The same with a CRC-32 the caller supplies; it is stored as given.
@@ -44,9 +46,10 @@ class zrk_writer {
   void add_member(const zrk_file_entry& entry);
 
   // Writes the block or blocks still due, the file table and the trailer,
-  // and puts the archive in place. Throws zrk_errors: 5 when the data do
-  // not compress, 0 when a write, the flush, the close or the rename
-  // fails, 2 after an earlier failure or finish().
+  // and puts the archive in place. Throws zrk_errors: encode_failed when
+  // the data do not compress, cannot_create when a write, the flush, the
+  // close or the rename fails, cannot_open after an earlier failure or
+  // finish().
   void finish();
 
  private:

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "patchshift/ips_patch.h"
+#include "tests/support/fuzz_check.h"
 
 using namespace patchshift;
 
@@ -19,15 +20,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     shift_offsets(shifted, delta);
     ips_patch written;
     if (!encode_patch(shifted, written.bytes, problem)) continue;
-    if (parse_patch(written, problem) != parse_ok) __builtin_trap();
-    if (written.segments.size() > patch.segments.size()) __builtin_trap();
+    FUZZ_CHECK(parse_patch(written, problem) == parse_ok);
+    FUZZ_CHECK(written.segments.size() <= patch.segments.size());
     if (delta > 0) {
       // Nothing is cut on the way up, and coming back down restores every record.
-      if (written.segments.size() != patch.segments.size()) __builtin_trap();
+      FUZZ_CHECK(written.segments.size() == patch.segments.size());
       shift_offsets(written, -delta);
       std::vector<unsigned char> back, canonical;
-      if (!encode_patch(written, back, problem) || !encode_patch(patch, canonical, problem)) __builtin_trap();
-      if (back != canonical) __builtin_trap();
+      FUZZ_CHECK(encode_patch(written, back, problem) && encode_patch(patch, canonical, problem));
+      FUZZ_CHECK(back == canonical);
     }
   }
   return 0;

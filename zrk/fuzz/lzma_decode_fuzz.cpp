@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/fuzz_check.h"
 #include "zrk/lzma_calls.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -25,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     lzma_decode_buffer(stream.data(), static_cast<std::uint32_t>(stream.size()), out.data(),
                        out_size);
     for (std::size_t i = out_size; i < out.size(); ++i)
-      if (out[i] != 0xA5) __builtin_trap();
+      FUZZ_CHECK(out[i] == 0xA5);
     return 0;
   }
 
@@ -34,6 +35,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ISequentialInStream_Array in(stream.data(), static_cast<std::uint32_t>(stream.size()));
   ISequentialOutStream_String sink(text);
   lzma_decode_stream(in, static_cast<std::uint32_t>(stream.size()), sink, out_size);
-  if (text.size() > std::size_t(out_size) + 272) __builtin_trap();
+  FUZZ_CHECK(text.size() <= std::size_t(out_size) + 272);
   return 0;
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "tests/support/fuzz_check.h"
 #include "zrk/lzma_calls.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -15,12 +16,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   std::vector<unsigned char> packed(n + n / 2 + 64);
   std::uint32_t packed_size = static_cast<std::uint32_t>(packed.size());
-  if (!lzma_encode_buffer(input, n, packed.data(), packed_size, algorithm, dictionary,
-                          fast_bytes))
-    __builtin_trap();
+  FUZZ_CHECK(lzma_encode_buffer(input, n, packed.data(), packed_size, algorithm, dictionary,
+                                fast_bytes));
   std::vector<unsigned char> back(n);
-  if (!lzma_decode_buffer(packed.data(), packed_size, back.data(), n)) __builtin_trap();
+  FUZZ_CHECK(lzma_decode_buffer(packed.data(), packed_size, back.data(), n));
   for (std::uint32_t i = 0; i < n; ++i)
-    if (back[i] != input[i]) __builtin_trap();
+    FUZZ_CHECK(back[i] == input[i]);
   return 0;
 }

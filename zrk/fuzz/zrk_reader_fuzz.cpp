@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/fuzz_check.h"
 #include "zrk/zrk_reader.h"
 
 namespace {
@@ -17,7 +18,7 @@ constexpr unsigned char guard = 0xA5;
 
 void check_guard(const std::vector<unsigned char>& out, std::size_t used) {
   for (std::size_t i = used; i < out.size(); ++i)
-    if (out[i] != guard) __builtin_trap();
+    FUZZ_CHECK(out[i] == guard);
 }
 
 }  // namespace

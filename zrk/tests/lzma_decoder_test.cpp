@@ -12,39 +12,39 @@ namespace {
 
 using bytes = std::vector<unsigned char>;
 
-int read_header(lzma_decoder& decoder, const bytes& header) {
+lzma_error read_header(lzma_decoder& decoder, const bytes& header) {
   ISequentialInStream_Array in(header.data(), static_cast<std::uint32_t>(header.size()));
   return decoder.read_properties(in);
 }
 
 // Decodes `stream` (header included) into a string sink; returns code's result.
-int decode_to_string(const bytes& stream, std::uint64_t size, std::string& out) {
+lzma_error decode_to_string(const bytes& stream, std::uint64_t size, std::string& out) {
   lzma_decoder decoder;
   ISequentialInStream_Array in(stream.data(), static_cast<std::uint32_t>(stream.size()));
-  if (int r = decoder.read_properties(in)) return r;
+  if (lzma_error r = decoder.read_properties(in); r != lzma_error::none) return r;
   ISequentialOutStream_String sink(out);
   return decoder.code(in, sink, nullptr, &size);
 }
 
 TEST(LzmaProperties, DictionaryIsBigEndian) {
   lzma_decoder decoder;
-  EXPECT_EQ(read_header(decoder, {0x5D, 0x00, 0x01, 0x00, 0x00}), 0);
+  EXPECT_EQ(read_header(decoder, {0x5D, 0x00, 0x01, 0x00, 0x00}), lzma_error::none);
   EXPECT_EQ(decoder.dictionary(), 65536u);
 }
 
 TEST(LzmaProperties, Limits) {
   struct row {
     bytes header;
-    int result;
+    lzma_error result;
   } rows[] = {
-      {{225, 0, 0, 0x10, 0}, -1},           // pb 5
-      {{255, 0, 0, 0x10, 0}, -1},
-      {{224, 0, 0, 0x10, 0}, 0},            // lc 8, lp 4, pb 4
-      {{0x5D, 0x10, 0, 0, 1}, -1},          // 0x10000001
-      {{0x5D, 0x10, 0, 0, 0}, 0},           // 0x10000000
-      {{0x5D, 0, 0, 0, 0}, 0},              // 0 is accepted
-      {{0x5D, 0, 1}, -1},                   // ends inside the header
-      {{}, -1},
+      {{225, 0, 0, 0x10, 0}, lzma_error::bad_header},           // pb 5
+      {{255, 0, 0, 0x10, 0}, lzma_error::bad_header},
+      {{224, 0, 0, 0x10, 0}, lzma_error::none},            // lc 8, lp 4, pb 4
+      {{0x5D, 0x10, 0, 0, 1}, lzma_error::bad_header},          // 0x10000001
+      {{0x5D, 0x10, 0, 0, 0}, lzma_error::none},           // 0x10000000
+      {{0x5D, 0, 0, 0, 0}, lzma_error::none},              // 0 is accepted
+      {{0x5D, 0, 1}, lzma_error::bad_header},                   // ends inside the header
+      {{}, lzma_error::bad_header},
   };
   for (const row& r : rows) {
     lzma_decoder decoder;
@@ -56,16 +56,16 @@ TEST(LzmaDecoder, RequiresAnOutputSize) {
   lzma_decoder decoder;
   bytes header = {0x5D, 0, 1, 0, 0};
   ISequentialInStream_Array in(header.data(), 5);
-  ASSERT_EQ(decoder.read_properties(in), 0);
+  ASSERT_EQ(decoder.read_properties(in), lzma_error::none);
   std::string out;
   ISequentialOutStream_String sink(out);
-  EXPECT_EQ(decoder.code(in, sink, nullptr, nullptr), -1);
+  EXPECT_EQ(decoder.code(in, sink, nullptr, nullptr), lzma_error::bad_value);
 }
 
 TEST(LzmaDecoder, OutputSizeZeroWritesNothing) {
   bytes stream = {0x5D, 0, 1, 0, 0, 0, 0, 0, 0, 0};
   std::string out;
-  EXPECT_EQ(decode_to_string(stream, 0, out), 0);
+  EXPECT_EQ(decode_to_string(stream, 0, out), lzma_error::none);
   EXPECT_TRUE(out.empty());
 }
 
@@ -77,17 +77,17 @@ TEST(LzmaDecoder, LastMatchMayOverrunTheOutputSize) {
   bytes stream = b.finish();
 
   std::string out;
-  EXPECT_EQ(decode_to_string(stream, 5, out), 0);
+  EXPECT_EQ(decode_to_string(stream, 5, out), lzma_error::none);
   EXPECT_EQ(out, std::string("abababababababababababab").substr(0, 22));
 
   // A block of exactly the size takes only what fits: the write falls short.
   lzma_decoder decoder;
   ISequentialInStream_Array in(stream.data(), static_cast<std::uint32_t>(stream.size()));
-  ASSERT_EQ(decoder.read_properties(in), 0);
+  ASSERT_EQ(decoder.read_properties(in), lzma_error::none);
   unsigned char block[5];
   ISequentialOutStream_Array sink(block, 5);
   std::uint64_t size = 5;
-  EXPECT_EQ(decoder.code(in, sink, nullptr, &size), -3);
+  EXPECT_EQ(decoder.code(in, sink, nullptr, &size), lzma_error::short_write);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(block), 5), "ababa");
 }
 
@@ -96,7 +96,7 @@ TEST(LzmaDecoder, LastMatchMayOverrunTheOutputSize) {
 TEST(LzmaDecoder, MissingInputReadsAsZeroBytes) {
   bytes header = {0x5D, 0, 1, 0, 0};
   std::string out;
-  EXPECT_EQ(decode_to_string(header, 1000, out), 0);
+  EXPECT_EQ(decode_to_string(header, 1000, out), lzma_error::none);
   EXPECT_EQ(out, std::string(1000, '\0'));
 }
 
@@ -111,9 +111,9 @@ TEST(LzmaDecoder, CutStreamsDecodeToTheFullSizeOrFailCleanly) {
   for (std::size_t cut = stream.size() / 2; cut < stream.size(); ++cut) {
     bytes part(stream.begin(), stream.begin() + cut);
     std::string out;
-    int result = decode_to_string(part, 2000, out);
-    ASSERT_TRUE(result == 0 || result == -5) << cut;
-    if (result == 0) {
+    lzma_error result = decode_to_string(part, 2000, out);
+    ASSERT_TRUE(result == lzma_error::none || result == lzma_error::bad_distance) << cut;
+    if (result == lzma_error::none) {
       EXPECT_GE(out.size(), 2000u);
       EXPECT_EQ(out.substr(0, 100), text.substr(0, 100));
     }
@@ -125,7 +125,7 @@ TEST(LzmaDecoder, DistancesBeforeTheStartAreDataErrors) {
     lzma_test::stream_builder b(0x10000);
     b.short_repeat();  // nothing decoded yet
     std::string out;
-    EXPECT_EQ(decode_to_string(b.finish(), 10, out), -5);
+    EXPECT_EQ(decode_to_string(b.finish(), 10, out), lzma_error::bad_distance);
     EXPECT_TRUE(out.empty());
   }
   {
@@ -134,7 +134,7 @@ TEST(LzmaDecoder, DistancesBeforeTheStartAreDataErrors) {
     b.literal('y');
     b.match(2, 5);  // reaches one byte before the start
     std::string out;
-    EXPECT_EQ(decode_to_string(b.finish(), 10, out), -5);
+    EXPECT_EQ(decode_to_string(b.finish(), 10, out), lzma_error::bad_distance);
     EXPECT_TRUE(out.empty());  // a failed decode flushes nothing more
   }
 }
@@ -156,7 +156,7 @@ TEST(LzmaDecoder, MatchedLiteralOutsideTheHistoryIsADataError) {
   b.literal('b');
   bytes stream = b.finish();
   std::string out;
-  EXPECT_EQ(decode_to_string(stream, slide_at + 10, out), -5);
+  EXPECT_EQ(decode_to_string(stream, slide_at + 10, out), lzma_error::bad_distance);
   EXPECT_EQ(out.size(), slide_at);
 }
 
@@ -195,26 +195,26 @@ TEST(LzmaDecoder, StreamFailuresAreReturned) {
   {
     lzma_decoder decoder;
     ISequentialInStream_Array in(stream.data(), static_cast<std::uint32_t>(stream.size()));
-    ASSERT_EQ(decoder.read_properties(in), 0);
+    ASSERT_EQ(decoder.read_properties(in), lzma_error::none);
     short_sink sink;
-    EXPECT_EQ(decoder.code(in, sink, nullptr, &size), -3);
+    EXPECT_EQ(decoder.code(in, sink, nullptr, &size), lzma_error::short_write);
   }
   {
     lzma_decoder decoder;
     ISequentialInStream_Array in(stream.data(), static_cast<std::uint32_t>(stream.size()));
-    ASSERT_EQ(decoder.read_properties(in), 0);
+    ASSERT_EQ(decoder.read_properties(in), lzma_error::none);
     failing_sink sink;
-    EXPECT_EQ(decoder.code(in, sink, nullptr, &size), 9);
+    EXPECT_EQ(decoder.code(in, sink, nullptr, &size), lzma_error::stream_failed);
   }
   {
     lzma_decoder decoder;
     ISequentialInStream_Array in(stream.data(), 5);
-    ASSERT_EQ(decoder.read_properties(in), 0);
+    ASSERT_EQ(decoder.read_properties(in), lzma_error::none);
     failing_source source;
     std::string out;
     ISequentialOutStream_String sink(out);
-    EXPECT_EQ(decoder.code(source, sink, nullptr, &size), 7);
-    EXPECT_EQ(decoder.read_properties(source), 7);
+    EXPECT_EQ(decoder.code(source, sink, nullptr, &size), lzma_error::stream_failed);
+    EXPECT_EQ(decoder.read_properties(source), lzma_error::stream_failed);
   }
 }
 
@@ -236,7 +236,7 @@ TEST(LzmaDecoder, MatchesReachAcrossWindowSlides) {
   }
   bytes stream = b.finish();
   std::string out;
-  ASSERT_EQ(decode_to_string(stream, expect.size(), out), 0);
+  ASSERT_EQ(decode_to_string(stream, expect.size(), out), lzma_error::none);
   EXPECT_TRUE(out == expect);
 }
 

@@ -16,18 +16,18 @@ using lzma_test::item_kind;
 bytes encode_with(lzma_encoder& encoder, const bytes& data) {
   std::string out;
   ISequentialOutStream_String sink(out);
-  EXPECT_EQ(encoder.write_properties(sink), 0);
+  EXPECT_EQ(encoder.write_properties(sink), lzma_error::none);
   ISequentialInStream_Array in(data.data(), static_cast<std::uint32_t>(data.size()));
-  EXPECT_EQ(encoder.code(in, sink, nullptr), 0);
+  EXPECT_EQ(encoder.code(in, sink, nullptr), lzma_error::none);
   return bytes(out.begin(), out.end());
 }
 
 bytes encode(const bytes& data, unsigned algorithm, unsigned fast_bytes,
              std::uint32_t dictionary = 0x100000) {
   lzma_encoder encoder;
-  EXPECT_EQ(encoder.set_dictionary_size(dictionary), 0);
-  EXPECT_EQ(encoder.set_fast_bytes(fast_bytes), 0);
-  EXPECT_EQ(encoder.set_algorithm(algorithm), 0);
+  EXPECT_EQ(encoder.set_dictionary_size(dictionary), lzma_error::none);
+  EXPECT_EQ(encoder.set_fast_bytes(fast_bytes), lzma_error::none);
+  EXPECT_EQ(encoder.set_algorithm(algorithm), lzma_error::none);
   return encode_with(encoder, data);
 }
 
@@ -56,19 +56,19 @@ TEST(LzmaEncoder, OneByteIsOnePlainLiteral) {
 
 TEST(LzmaEncoder, SettingRanges) {
   lzma_encoder e;
-  EXPECT_EQ(e.set_fast_bytes(2), 0);
-  EXPECT_EQ(e.set_fast_bytes(273), 0);
-  EXPECT_EQ(e.set_fast_bytes(1), -1);
-  EXPECT_EQ(e.set_fast_bytes(274), -1);
-  EXPECT_EQ(e.set_algorithm(0), 0);
-  EXPECT_EQ(e.set_algorithm(2), 0);
-  EXPECT_EQ(e.set_algorithm(3), -1);
+  EXPECT_EQ(e.set_fast_bytes(2), lzma_error::none);
+  EXPECT_EQ(e.set_fast_bytes(273), lzma_error::none);
+  EXPECT_EQ(e.set_fast_bytes(1), lzma_error::bad_value);
+  EXPECT_EQ(e.set_fast_bytes(274), lzma_error::bad_value);
+  EXPECT_EQ(e.set_algorithm(0), lzma_error::none);
+  EXPECT_EQ(e.set_algorithm(2), lzma_error::none);
+  EXPECT_EQ(e.set_algorithm(3), lzma_error::bad_value);
   EXPECT_EQ(e.distance_table_size(), 40u);  // the default 1 MB
-  EXPECT_EQ(e.set_dictionary_size(0x10000000), 0);
-  EXPECT_EQ(e.set_dictionary_size(0x10000001), -1);
-  EXPECT_EQ(e.set_dictionary_size(0x100000), 0);
+  EXPECT_EQ(e.set_dictionary_size(0x10000000), lzma_error::none);
+  EXPECT_EQ(e.set_dictionary_size(0x10000001), lzma_error::bad_value);
+  EXPECT_EQ(e.set_dictionary_size(0x100000), lzma_error::none);
   EXPECT_EQ(e.distance_table_size(), 40u);
-  EXPECT_EQ(e.set_dictionary_size(0x100001), 0);
+  EXPECT_EQ(e.set_dictionary_size(0x100001), lzma_error::none);
   EXPECT_EQ(e.distance_table_size(), 42u);
 }
 
@@ -203,6 +203,35 @@ TEST(LzmaEncoder, RebaseChangesNothing) {
   rebased.match_finder().position_ceiling = 0x30000;
   EXPECT_EQ(encode_with(rebased, data), expect);
   EXPECT_EQ(decode(expect, data.size()), data);
+}
+
+// A stream's own failure comes back as such, whatever number the stream
+// used, and never as a refusal of the encoder's own (-1 once meant both).
+TEST(LzmaEncoder, StreamFailuresAreToldApart) {
+  struct failing_source : ISequentialInStream {
+    int read(void*, std::uint32_t, std::uint32_t& done) override {
+      done = 0;
+      return -1;
+    }
+  };
+  struct failing_sink : ISequentialOutStream {
+    bool overflow() override { return false; }
+    std::uint32_t size() override { return 0; }
+    int write(const void*, std::uint32_t, std::uint32_t& done) override {
+      done = 0;
+      return -1;
+    }
+  };
+  lzma_encoder encoder;
+  failing_source source;
+  std::string out;
+  ISequentialOutStream_String sink(out);
+  EXPECT_EQ(encoder.code(source, sink, nullptr), lzma_error::stream_failed);
+  failing_sink refusing;
+  EXPECT_EQ(encoder.write_properties(refusing), lzma_error::stream_failed);
+  const bytes data(1000, 0x41);
+  ISequentialInStream_Array in(data.data(), static_cast<std::uint32_t>(data.size()));
+  EXPECT_EQ(encoder.code(in, refusing, nullptr), lzma_error::stream_failed);
 }
 
 }  // namespace

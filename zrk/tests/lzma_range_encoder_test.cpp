@@ -55,7 +55,7 @@ TEST(RangeEncoder, NothingCodedFlushesFiveZeroBytes) {
   buffer.init(out);
   lzma_range_encoder rc(buffer);
   rc.init();
-  EXPECT_EQ(rc.flush(), 0);
+  EXPECT_EQ(rc.flush(), lzma_error::none);
   EXPECT_EQ(out.data, std::vector<unsigned char>(5, 0));
 }
 
@@ -120,7 +120,7 @@ TEST(RangeEncoder, CarriesThroughHeldBackBytesRoundTrip) {
     else
       rc.encode_bit(probs[kinds[i]], bits[i]);
   }
-  ASSERT_EQ(rc.flush(), 0);
+  ASSERT_EQ(rc.flush(), lzma_error::none);
   EXPECT_EQ(out.data[0], 0);
   std::size_t carried = 0;
   for (std::size_t i = 1; i < out.data.size(); ++i) carried += out.data[i] == 0x00;

@@ -17,7 +17,7 @@ TEST(MatchFinder, SizesFollowFromTheDictionary) {
               {0x2000000, 0x1000100, 0x3001211}};
   for (const row& r : rows) {
     NBT2::CMatchFinderBinTree finder;
-    ASSERT_EQ(finder.create(r.dictionary, 4096, 64, 273 - 64), 0);
+    ASSERT_EQ(finder.create(r.dictionary, 4096, 64, 273 - 64), lzma_error::none);
     EXPECT_EQ(finder.reserve, r.reserve);
     EXPECT_EQ(finder.block_size, r.block);
   }
@@ -25,9 +25,9 @@ TEST(MatchFinder, SizesFollowFromTheDictionary) {
 
 TEST(MatchFinder, EmptyInput) {
   NBT2::CMatchFinderBinTree finder;
-  ASSERT_EQ(finder.create(0x10000, 4096, 32, 273 - 32), 0);
+  ASSERT_EQ(finder.create(0x10000, 4096, 32, 273 - 32), lzma_error::none);
   ISequentialInStream_Array in(nullptr, 0);
-  ASSERT_EQ(finder.init(in), 0);
+  ASSERT_EQ(finder.init(in), lzma_error::none);
   EXPECT_EQ(finder.position, finder.stream_position);
   std::uint32_t distances[274];
   EXPECT_EQ(finder.find_matches(distances), 0u);
@@ -36,9 +36,9 @@ TEST(MatchFinder, EmptyInput) {
 TEST(MatchFinder, PairSeenBeforeGivesLengthTwoAtOnce) {
   const unsigned char data[] = {'a', 'b', 'x', 'y', 'z', 'a', 'b', 'q', 'w'};
   NBT2::CMatchFinderBinTree finder;
-  ASSERT_EQ(finder.create(0x10000, 4096, 32, 273 - 32), 0);
+  ASSERT_EQ(finder.create(0x10000, 4096, 32, 273 - 32), lzma_error::none);
   ISequentialInStream_Array in(data, sizeof(data));
-  ASSERT_EQ(finder.init(in), 0);
+  ASSERT_EQ(finder.init(in), lzma_error::none);
   std::uint32_t distances[274];
   for (int i = 0; i < 5; ++i) {
     EXPECT_EQ(finder.find_matches(distances), 0u);
@@ -51,9 +51,9 @@ TEST(MatchFinder, PairSeenBeforeGivesLengthTwoAtOnce) {
 TEST(MatchFinder, RunOfEqualBytesReportsTheLimitAtDistanceOne) {
   bytes data(300, 0x55);
   NBT2::CMatchFinderBinTree finder;
-  ASSERT_EQ(finder.create(0x10000, 4096, 64, 273 - 64), 0);
+  ASSERT_EQ(finder.create(0x10000, 4096, 64, 273 - 64), lzma_error::none);
   ISequentialInStream_Array in(data.data(), 300);
-  ASSERT_EQ(finder.init(in), 0);
+  ASSERT_EQ(finder.init(in), lzma_error::none);
   std::uint32_t distances[274];
   EXPECT_EQ(finder.find_matches(distances), 0u);
   finder.advance();
@@ -78,9 +78,9 @@ TEST(MatchFinder, AgreesWithBruteForce) {
   for (std::size_t i = 0; i < noise.size(); ++i) data[5000 + i] = noise[i] % 4;
   const std::uint32_t history = 4096, limit = 40;
   NBT2::CMatchFinderBinTree finder;
-  ASSERT_EQ(finder.create(history, 4096, limit, 273 - limit), 0);
+  ASSERT_EQ(finder.create(history, 4096, limit, 273 - limit), lzma_error::none);
   ISequentialInStream_Array in(data.data(), static_cast<std::uint32_t>(data.size()));
-  ASSERT_EQ(finder.init(in), 0);
+  ASSERT_EQ(finder.init(in), lzma_error::none);
   std::uint32_t distances[274];
   for (std::size_t p = 0; p < data.size(); ++p) {
     std::uint32_t found = finder.find_matches(distances);
@@ -108,10 +108,10 @@ TEST(MatchFinder, RebaseKeepsEveryMatch) {
   bytes data = lzma_test::repetitive_bytes(900000, 4);
   auto run = [&](std::uint32_t ceiling) {
     NBT2::CMatchFinderBinTree finder;
-    EXPECT_EQ(finder.create(0x10000, 4096, 64, 273 - 64), 0);
+    EXPECT_EQ(finder.create(0x10000, 4096, 64, 273 - 64), lzma_error::none);
     finder.position_ceiling = ceiling;
     ISequentialInStream_Array in(data.data(), static_cast<std::uint32_t>(data.size()));
-    EXPECT_EQ(finder.init(in), 0);
+    EXPECT_EQ(finder.init(in), lzma_error::none);
     std::vector<std::uint32_t> seen;
     std::uint32_t distances[274];
     while (finder.position != finder.stream_position) {

@@ -58,10 +58,10 @@ std::string entry(const std::string& name, const std::string& comment, std::uint
                   std::uint32_t crc = 0x11223344) {
   std::string e = name + '\0' + comment + '\0';
   unsigned char fixed[12];
-  ZRK::put_u32(fixed, size);
-  ZRK::put_u32(fixed + 4, crc);
-  ZRK::put_u16(fixed + 8, 0x5821);
-  ZRK::put_u16(fixed + 10, 0x6000);
+  store_be32(fixed, size);
+  store_be32(fixed + 4, crc);
+  store_be16(fixed + 8, 0x5821);
+  store_be16(fixed + 10, 0x6000);
   return e + std::string(reinterpret_cast<char*>(fixed), 12);
 }
 

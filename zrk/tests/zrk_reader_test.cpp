@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 namespace {
 
 using zrk_test::bytes;
+using ZRK::zrk_errors;
 using zrk_test::error_of;
 using zrk_test::test_member;
 
@@ -29,8 +31,8 @@ std::uint32_t be32_at(const bytes& b, std::size_t at) {
   return std::uint32_t(b[at]) << 24 | std::uint32_t(b[at + 1]) << 16 | std::uint32_t(b[at + 2]) << 8 | b[at + 3];
 }
 
-// The code opening the file throws, or -1 when it opens.
-int open_error(const std::string& path) {
+// What opening the file throws, or nothing when it opens.
+std::optional<zrk_errors> open_error(const std::string& path) {
   return error_of([&] { ZRK::zrk_reader r(path.c_str()); });
 }
 
@@ -52,8 +54,7 @@ void expect_refused_or_right(const std::string& path, const std::vector<test_mem
     for (std::size_t i = 0; i < list.size() && !sanitized; ++i) {
       if (list[i].size == 0) continue;
       std::unique_ptr<unsigned char[]> out(new unsigned char[list[i].size]);
-      int code = error_of([&] { reader.extract_file(i, out.get()); });
-      if (code >= 0) continue;
+      if (error_of([&] { reader.extract_file(i, out.get()); })) continue;
       ASSERT_LT(i, members.size()) << what;
       ASSERT_EQ(list[i].size, members[i].data.size()) << what;
       ASSERT_TRUE(std::equal(members[i].data.begin(), members[i].data.end(), out.get())) << what << " member " << i;
@@ -62,13 +63,13 @@ void expect_refused_or_right(const std::string& path, const std::vector<test_mem
     for (const auto& info : list) total += info.size;
     std::unique_ptr<unsigned char[]> all(new unsigned char[total + 1]);
     std::vector<unsigned char*> starts;
-    if (error_of([&] { starts = reader.extract_all(all.get()); }) >= 0) return;
+    if (error_of([&] { starts = reader.extract_all(all.get()); })) return;
     ASSERT_EQ(starts.size(), members.size()) << what;
     for (std::size_t i = 0; i < members.size(); ++i) {
       ASSERT_EQ(list[i].size, members[i].data.size()) << what << " all " << i;
       ASSERT_TRUE(std::equal(members[i].data.begin(), members[i].data.end(), starts[i])) << what << " all " << i;
     }
-  } catch (ZRK::zrk_errors) {
+  } catch (zrk_errors) {
   }
 }
 
@@ -120,14 +121,14 @@ TEST(ZrkReader, EveryCutIsRefused) {
     const bytes file = vexl_test::read_file(source);
     for (std::size_t n = 0; n < file.size(); ++n) {
       vexl_test::write_file(cut, bytes(file.begin(), file.begin() + n));
-      int code = error_of([&] {
+      std::optional<zrk_errors> error = error_of([&] {
         ZRK::zrk_reader r(cut.c_str());
         std::unique_ptr<unsigned char[]> all(new unsigned char[261]);
         r.extract_all(all.get());
       });
-      EXPECT_GE(code, 0) << "cut to " << n;
+      EXPECT_TRUE(error.has_value()) << "cut to " << n;
       if (n < 14) {
-        EXPECT_EQ(code, 3) << "cut to " << n;
+        EXPECT_EQ(error, zrk_errors::corrupt) << "cut to " << n;
       }
     }
   }
@@ -143,19 +144,19 @@ TEST(ZrkReader, HeaderAndTrailerChecks) {
     const char* what;
     std::size_t at;
     std::uint32_t value;
-    int code;
+    zrk_errors code;
   } cases[] = {
-      {"wrong magic", 0, 0x5A524B01, 3},
-      {"fifth magic byte", 1, 0x524B004F, 3},
-      {"version 2", 2, 0x4B004E02, 4},
-      {"version 255", 2, 0x4B004EFF, 4},
-      {"chunk size above the largest image", 6, ZRK::max_chunk_size + 1, 3},
-      {"chunked where the blocks are solid", 6, 0x100, 3},
-      {"table length pointing before the file", f - 4, static_cast<std::uint32_t>(f), 3},
-      {"table length reaching into the header", f - 4, static_cast<std::uint32_t>(f - 13), 3},
-      {"table length of 4 GiB", f - 4, 0xFFFFFFFF, 3},
-      {"table length cutting an entry", f - 4, be32_at(good, f - 4) - 1, 3},
-      {"table length swallowing the block CRC", f - 4, be32_at(good, f - 4) + 4, 3},
+      {"wrong magic", 0, 0x5A524B01, zrk_errors::corrupt},
+      {"fifth magic byte", 1, 0x524B004F, zrk_errors::corrupt},
+      {"version 2", 2, 0x4B004E02, zrk_errors::bad_version},
+      {"version 255", 2, 0x4B004EFF, zrk_errors::bad_version},
+      {"chunk size above the largest image", 6, ZRK::max_chunk_size + 1, zrk_errors::corrupt},
+      {"chunked where the blocks are solid", 6, 0x100, zrk_errors::corrupt},
+      {"table length pointing before the file", f - 4, static_cast<std::uint32_t>(f), zrk_errors::corrupt},
+      {"table length reaching into the header", f - 4, static_cast<std::uint32_t>(f - 13), zrk_errors::corrupt},
+      {"table length of 4 GiB", f - 4, 0xFFFFFFFF, zrk_errors::corrupt},
+      {"table length cutting an entry", f - 4, be32_at(good, f - 4) - 1, zrk_errors::corrupt},
+      {"table length swallowing the block CRC", f - 4, be32_at(good, f - 4) + 4, zrk_errors::corrupt},
   };
   for (const auto& c : cases) {
     bytes b = good;
@@ -168,13 +169,13 @@ TEST(ZrkReader, HeaderAndTrailerChecks) {
   vexl_test::write_file(path, version0);
   zrk_test::expect_reads_back(path, small_members, "version 0");
 
-  EXPECT_EQ(open_error(dir.file("missing.zrk")), 2);
-  EXPECT_EQ(open_error(dir.path()), 2);
+  EXPECT_EQ(open_error(dir.file("missing.zrk")), zrk_errors::cannot_open);
+  EXPECT_EQ(open_error(dir.path()), zrk_errors::cannot_open);
   ASSERT_EQ(mkfifo(dir.file("fifo.zrk").c_str(), 0600), 0);
-  EXPECT_EQ(open_error(dir.file("fifo.zrk")), 2);  // at once, not waiting for a writer
+  EXPECT_EQ(open_error(dir.file("fifo.zrk")), zrk_errors::cannot_open);  // at once, not waiting for a writer
   for (std::size_t n : {0, 4, 13}) {
     vexl_test::write_file(path, bytes(good.begin(), good.begin() + n));
-    EXPECT_EQ(open_error(path), 3) << n;
+    EXPECT_EQ(open_error(path), zrk_errors::corrupt) << n;
   }
 }
 
@@ -190,7 +191,7 @@ TEST(ZrkReader, DeclaredSizesAreBoundedBeforeAnythingIsAllocated) {
   const std::size_t size_field = b.size() - 4 - 12;
   set_be32(b, size_field, ZRK::max_data_size + 1);
   vexl_test::write_file(path, b);
-  EXPECT_EQ(open_error(path), 3);
+  EXPECT_EQ(open_error(path), zrk_errors::corrupt);
 
   // A properties header declaring a 256 MiB dictionary, its block CRC-32
   // made to match: refused before the decoder would reserve the window.
@@ -205,11 +206,11 @@ TEST(ZrkReader, DeclaredSizesAreBoundedBeforeAnythingIsAllocated) {
   {
     ZRK::zrk_reader reader(path.c_str());
     std::unique_ptr<unsigned char[]> out(new unsigned char[m.data.size()]);
-    EXPECT_EQ(error_of([&] { reader.extract_file(std::size_t{0}, out.get()); }), 3);
+    EXPECT_EQ(error_of([&] { reader.extract_file(std::size_t{0}, out.get()); }), zrk_errors::corrupt);
   }
   // The largest level's 64 MiB is accepted, and decodes in a window of the
   // block's own size.
-  set_be32(b, 15, ZRK::max_dictionary);
+  set_be32(b, 15, ZRK::max_archive_dictionary);
   set_be32(b, 14 + n, zrk_test::crc_of(bytes(b.begin() + 14, b.begin() + 14 + n)));
   vexl_test::write_file(path, b);
   zrk_test::expect_reads_back(path, {{"m", m.data, ""}}, "64 MiB dictionary", false);
@@ -223,7 +224,7 @@ TEST(ZrkReader, DeclaredSizesAreBoundedBeforeAnythingIsAllocated) {
   ASSERT_GT(be32_at(b, 10), 0x1000u);
   ASSERT_TRUE(zrk_oracle::read_archive(b, a, error)) << error;
   vexl_test::write_file(path, b);
-  EXPECT_EQ(open_error(path), 3);
+  EXPECT_EQ(open_error(path), zrk_errors::corrupt);
 }
 
 TEST(ZrkReader, MemberAndBlockChecksums) {
@@ -241,11 +242,11 @@ TEST(ZrkReader, MemberAndBlockChecksums) {
     }
     ZRK::zrk_reader reader(path.c_str());
     std::vector<unsigned char> out(9000);
-    EXPECT_EQ(error_of([&] { reader.extract_file(std::size_t{0}, out.data()); }), 3) << chunk;
-    EXPECT_EQ(error_of([&] { reader.extract_file(std::size_t{1}, out.data()); }), -1) << chunk;
+    EXPECT_EQ(error_of([&] { reader.extract_file(std::size_t{0}, out.data()); }), zrk_errors::corrupt) << chunk;
+    EXPECT_EQ(error_of([&] { reader.extract_file(std::size_t{1}, out.data()); }), std::nullopt) << chunk;
     EXPECT_TRUE(std::equal(data.begin(), data.begin() + 10, out.begin()));
     std::vector<unsigned char> all(9010);
-    EXPECT_EQ(error_of([&] { reader.extract_all(all.data()); }), 3) << chunk;
+    EXPECT_EQ(error_of([&] { reader.extract_all(all.data()); }), zrk_errors::corrupt) << chunk;
   }
 
   // A damaged block spoils only the members it holds; the reader stays
@@ -258,10 +259,10 @@ TEST(ZrkReader, MemberAndBlockChecksums) {
   vexl_test::write_file(path, b);
   ZRK::zrk_reader reader(path.c_str());
   std::vector<unsigned char> out(9000);
-  EXPECT_EQ(error_of([&] { reader.extract_file("first", out.data()); }), 3);
+  EXPECT_EQ(error_of([&] { reader.extract_file("first", out.data()); }), zrk_errors::corrupt);
   reader.extract_file("second", out.data());
   EXPECT_TRUE(std::equal(members[1].data.begin(), members[1].data.end(), out.begin()));
-  EXPECT_EQ(error_of([&] { reader.extract_file("first", out.data()); }), 3);
+  EXPECT_EQ(error_of([&] { reader.extract_file("first", out.data()); }), zrk_errors::corrupt);
 }
 
 TEST(ZrkReader, MembersThatCannotBeExtracted) {
@@ -270,10 +271,10 @@ TEST(ZrkReader, MembersThatCannotBeExtracted) {
   zrk_test::write_archive(path, 0, 0, {{"empty", {}, ""}, {"one", {1}, ""}});
   ZRK::zrk_reader reader(path.c_str());
   unsigned char out[4];
-  EXPECT_EQ(error_of([&] { reader.extract_file("empty", out); }), 7);
-  EXPECT_EQ(error_of([&] { reader.extract_file("ONE", out); }), 7);
-  EXPECT_EQ(error_of([&] { reader.extract_file(std::size_t{0}, out); }), 7);
-  EXPECT_EQ(error_of([&] { reader.extract_file(std::size_t{2}, out); }), 7);
+  EXPECT_EQ(error_of([&] { reader.extract_file("empty", out); }), zrk_errors::no_member);
+  EXPECT_EQ(error_of([&] { reader.extract_file("ONE", out); }), zrk_errors::no_member);
+  EXPECT_EQ(error_of([&] { reader.extract_file(std::size_t{0}, out); }), zrk_errors::no_member);
+  EXPECT_EQ(error_of([&] { reader.extract_file(std::size_t{2}, out); }), zrk_errors::no_member);
   reader.extract_file("one", out);
   EXPECT_EQ(out[0], 1);
 
@@ -285,6 +286,24 @@ TEST(ZrkReader, MembersThatCannotBeExtracted) {
     EXPECT_TRUE(none.get_files().empty());
     EXPECT_TRUE(none.extract_all(out).empty());
   }
+}
+
+// Builds with assertions on can name the check that refused an archive.
+TEST(ZrkReader, ARefusalCanNameItsCheck) {
+#ifdef NDEBUG
+  GTEST_SKIP() << "reasons are shown only in builds with assertions on";
+#else
+  vexl_test::temp_dir dir;
+  const std::string path = dir.file("short.zrk");
+  vexl_test::write_file(path, bytes{'Z', 'R', 'K'});
+  setenv("VEXL_SHOW_REFUSALS", "1", 1);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(open_error(path), zrk_errors::corrupt);
+  const std::string said = testing::internal::GetCapturedStderr();
+  unsetenv("VEXL_SHOW_REFUSALS");
+  EXPECT_NE(said.find("zrk_reader.cpp:"), std::string::npos) << said;
+  EXPECT_NE(said.find("file too short for header and trailer"), std::string::npos) << said;
+#endif
 }
 
 }  // namespace

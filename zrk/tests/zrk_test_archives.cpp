@@ -102,7 +102,7 @@ void expect_reads_back(const std::string& path, const std::vector<test_member>& 
   for (std::size_t i = 0; i < members.size(); ++i) {
     const bytes& want = members[i].data;
     if (want.empty()) {
-      EXPECT_EQ(error_of([&] { reader.extract_file(i, nullptr); }), 7) << members[i].name;
+      EXPECT_EQ(error_of([&] { reader.extract_file(i, nullptr); }), ZRK::zrk_errors::no_member) << members[i].name;
       continue;
     }
     std::unique_ptr<unsigned char[]> out(new unsigned char[want.size()]);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <ctime>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,15 +32,15 @@ std::uint32_t crc_of(const bytes& data);
 void write_archive(const std::string& path, int level, std::uint32_t chunk_size,
                    const std::vector<test_member>& members);
 
-// The zrk_errors code a call throws, or -1 when it returns.
+// The zrk_errors a call throws, or nothing when it returns.
 template <typename F>
-int error_of(F&& f) {
+std::optional<ZRK::zrk_errors> error_of(F&& f) {
   try {
     f();
   } catch (ZRK::zrk_errors e) {
-    return static_cast<int>(e);
+    return e;
   }
-  return -1;
+  return std::nullopt;
 }
 
 // Runs body in a child process, optionally as the unprivileged user 65534

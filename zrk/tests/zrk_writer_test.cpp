@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 namespace {
 
 using zrk_test::bytes;
+using ZRK::zrk_errors;
 using zrk_test::error_of;
 using zrk_test::test_member;
 
@@ -90,7 +92,8 @@ TEST(ZrkWriter, AChunkThatDoesNotCompressFailsAndLeavesTheOldFile) {
   const bytes old = {1, 2, 3};
   vexl_test::write_file(path, old);
   const bytes noise = lzma_test::random_bytes(0x3000, 3);
-  EXPECT_EQ(error_of([&] { zrk_test::write_archive(path, 0, 0x1000, {{"noise", noise, ""}}); }), 5);
+  EXPECT_EQ(error_of([&] { zrk_test::write_archive(path, 0, 0x1000, {{"noise", noise, ""}}); }),
+            zrk_errors::encode_failed);
   EXPECT_EQ(vexl_test::read_file(path), old);
   EXPECT_EQ(zrk_test::dir_entries(dir.path()), std::vector<std::string>{"r.zrk"});
   // The same bytes in one solid block are stored, a little larger than they are.
@@ -102,31 +105,31 @@ TEST(ZrkWriter, RefusalsLeaveNothingBehind) {
   vexl_test::temp_dir dir;
   const std::string path = dir.file("x.zrk");
   const bytes data(100, 1);
-  EXPECT_EQ(error_of([&] { ZRK::zrk_writer w(path.c_str(), -1, 0); }), 5);
-  EXPECT_EQ(error_of([&] { ZRK::zrk_writer w(path.c_str(), 4, 0); }), 5);
-  EXPECT_EQ(error_of([&] { ZRK::zrk_writer w(path.c_str(), 2, ZRK::max_chunk_size + 1); }), 3);
-  EXPECT_EQ(error_of([&] { ZRK::zrk_writer w(dir.file("no/such/dir.zrk").c_str(), 2, 0); }), 0);
+  EXPECT_EQ(error_of([&] { ZRK::zrk_writer w(path.c_str(), -1, 0); }), zrk_errors::encode_failed);
+  EXPECT_EQ(error_of([&] { ZRK::zrk_writer w(path.c_str(), 4, 0); }), zrk_errors::encode_failed);
+  EXPECT_EQ(error_of([&] { ZRK::zrk_writer w(path.c_str(), 2, ZRK::max_chunk_size + 1); }), zrk_errors::corrupt);
+  EXPECT_EQ(error_of([&] { ZRK::zrk_writer w(dir.file("no/such/dir.zrk").c_str(), 2, 0); }), zrk_errors::cannot_create);
   for (int kind = 0; kind < 4; ++kind) {
-    int code = error_of([&] {
+    std::optional<zrk_errors> error = error_of([&] {
       ZRK::zrk_writer w(path.c_str(), 0, kind % 2 ? 0x1000 : 0);
       w.add_file("fine", data.data(), 100, 0, "");
       if (kind < 2) w.add_file("", data.data(), 100, 0, "");  // a name is needed
       else w.add_file("big", data.data(), ZRK::max_data_size, 0, "");  // 100 + the largest
     });
-    EXPECT_EQ(code, 3) << kind;
+    EXPECT_EQ(error, zrk_errors::corrupt) << kind;
   }
   EXPECT_TRUE(zrk_test::dir_entries(dir.path()).empty());
 
   // After a failure, and after finishing, nothing more is accepted.
   ZRK::zrk_writer w(path.c_str(), 0, 0);
-  EXPECT_EQ(error_of([&] { w.add_file(nullptr, data.data(), 100, 0, ""); }), 3);
-  EXPECT_EQ(error_of([&] { w.add_file("a", data.data(), 100, 0, ""); }), 2);
-  EXPECT_EQ(error_of([&] { w.finish(); }), 2);
+  EXPECT_EQ(error_of([&] { w.add_file(nullptr, data.data(), 100, 0, ""); }), zrk_errors::corrupt);
+  EXPECT_EQ(error_of([&] { w.add_file("a", data.data(), 100, 0, ""); }), zrk_errors::cannot_open);
+  EXPECT_EQ(error_of([&] { w.finish(); }), zrk_errors::cannot_open);
   ZRK::zrk_writer done(path.c_str(), 0, 0);
   done.add_file("a", data.data(), 100, 0, nullptr);
   done.finish();
-  EXPECT_EQ(error_of([&] { done.finish(); }), 2);
-  EXPECT_EQ(error_of([&] { done.add_file("b", data.data(), 100, 0, ""); }), 2);
+  EXPECT_EQ(error_of([&] { done.finish(); }), zrk_errors::cannot_open);
+  EXPECT_EQ(error_of([&] { done.add_file("b", data.data(), 100, 0, ""); }), zrk_errors::cannot_open);
   EXPECT_EQ(zrk_test::dir_entries(dir.path()), std::vector<std::string>{"x.zrk"});
 }
 
@@ -167,27 +170,31 @@ TEST(ZrkWriter, AFullDiskFailsTheWriteAndKeepsTheOldFile) {
   vexl_test::write_file(path, old);
   const bytes noise = lzma_test::random_bytes(200000, 5);
   for (std::uint32_t chunk : {0u, 0x10000u}) {
-    // Room for the header and a little more: the block write fails.
-    int code = zrk_test::in_child(
+    // Room for the header and a little more: the block write fails; random
+    // chunks do not fit either way. The child exits 1 when it got `expected`.
+    const zrk_errors expected =
+        chunk == 0 ? zrk_errors::cannot_create : zrk_errors::encode_failed;
+    int got_expected = zrk_test::in_child(
         [&] {
           return error_of([&] {
             ZRK::zrk_writer w(path.c_str(), 0, chunk);
             w.add_file("n", noise.data(), static_cast<std::uint32_t>(noise.size()), 0, "");
             w.finish();
-          });
+          }) == expected;
         },
         false, 100000);
-    EXPECT_EQ(code, chunk == 0 ? 0 : 5) << chunk;  // random chunks do not fit either way
+    EXPECT_EQ(got_expected, 1) << chunk;
     EXPECT_EQ(vexl_test::read_file(path), old);
     EXPECT_EQ(zrk_test::dir_entries(dir.path()), std::vector<std::string>{"f.zrk"});
   }
   const bytes text = lzma_test::text_bytes(400000, 6);
-  int code = zrk_test::in_child(
+  int got_expected = zrk_test::in_child(
       [&] {
-        return error_of([&] { zrk_test::write_archive(path, 0, 0x8000, {{"t", text, ""}}); });
+        return error_of([&] { zrk_test::write_archive(path, 0, 0x8000, {{"t", text, ""}}); }) ==
+               zrk_errors::cannot_create;
       },
       false, 20000);
-  EXPECT_EQ(code, 0);
+  EXPECT_EQ(got_expected, 1);
   EXPECT_EQ(vexl_test::read_file(path), old);
   EXPECT_EQ(zrk_test::dir_entries(dir.path()), std::vector<std::string>{"f.zrk"});
 }
@@ -200,8 +207,10 @@ TEST(ZrkWriter, AnUnwritableDirectoryIsRefusedAtOnce) {
   const bytes old = {1};
   vexl_test::write_file(path, old);
   ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);  // the file is theirs, the directory is not
-  int code = zrk_test::in_child([&] { return error_of([&] { ZRK::zrk_writer w(path.c_str(), 2, 0); }); }, true);
-  EXPECT_EQ(code, 0);
+  int got_expected = zrk_test::in_child(
+      [&] { return error_of([&] { ZRK::zrk_writer w(path.c_str(), 2, 0); }) == zrk_errors::cannot_create; },
+      true);
+  EXPECT_EQ(got_expected, 1);
   EXPECT_EQ(vexl_test::read_file(path), old);
   EXPECT_EQ(zrk_test::dir_entries(dir.path()), std::vector<std::string>{"u.zrk"});
 }

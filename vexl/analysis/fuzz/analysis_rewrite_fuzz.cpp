@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/fuzz_check.h"
 #include "vexl/analysis/analyze_rom.h"
 #include "vexl/driver/global_state.h"
 #include "vexl/files/load_buffer.h"
@@ -27,7 +28,7 @@ char* split_folder() {
   static char folder[4096];  // no destructor: the exit handler still reads it
   if (folder[0] == 0) {
     std::string made = std::filesystem::temp_directory_path().string() + "/vexl-split-fuzz-XXXXXX";
-    if (made.size() + 2 > sizeof folder || mkdtemp(made.data()) == nullptr) __builtin_trap();
+    FUZZ_CHECK(made.size() + 2 <= sizeof folder && mkdtemp(made.data()) != nullptr);
     std::memcpy(folder, made.c_str(), made.size());
     std::atexit([] {
       std::error_code ec;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/fuzz_check.h"
 #include "vexl/driver/global_state.h"
 #include "vexl/files/file_errors.h"
 #include "vexl/files/load_buffer.h"
@@ -29,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::fclose(f);
   try {
     rom_file rom = load_rom_file(path);
-    if (rom.size > load_buffer.capacity) __builtin_trap();
+    FUZZ_CHECK(rom.size <= load_buffer.capacity);
   } catch (file_errors) {
   }
   std::remove(path.c_str());

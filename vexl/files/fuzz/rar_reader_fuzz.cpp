@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/fuzz_check.h"
 #include "vexl/files/rar_reader.h"
 
 namespace {
@@ -30,7 +31,7 @@ std::string name_key(const std::string& name) {
 // descriptor's path, so no run leaves a file behind, even one that crashes.
 int archive_fd() {
   static const int fd = memfd_create("vexl-rar-fuzz", 0);
-  if (fd < 0) __builtin_trap();
+  FUZZ_CHECK(fd >= 0);
   return fd;
 }
 
@@ -41,10 +42,10 @@ std::string archive_path() {
 
 void write_archive(const std::uint8_t* data, std::size_t size) {
   const int fd = archive_fd();
-  if (ftruncate(fd, 0) != 0) __builtin_trap();
+  FUZZ_CHECK(ftruncate(fd, 0) == 0);
   for (std::size_t done = 0; done < size;) {
     ssize_t n = pwrite(fd, data + done, size - done, static_cast<off_t>(done));
-    if (n <= 0) __builtin_trap();
+    FUZZ_CHECK(n > 0);
     done += static_cast<std::size_t>(n);
   }
 }
@@ -66,7 +67,7 @@ void read_all() {
     members.emplace_back(e->name, limit);
   }
   rar_free_list(head);
-  if (seen != count) __builtin_trap();
+  FUZZ_CHECK(seen == count);
   // Each extraction walks the archive afresh; a few members cover the paths
   // and keep an input with hundreds of tiny blocks from slowing the run.
   if (members.size() > 12) members.erase(members.begin() + 6, members.end() - 6);
@@ -75,13 +76,13 @@ void read_all() {
     std::uint32_t size = 0;
     const rar_result r = rar_extract_to_memory(&data, &size, m.first.c_str(), path.c_str());
     if (r == rar_result::extracted) {
-      if (data == nullptr || size > m.second) __builtin_trap();
+      FUZZ_CHECK(data != nullptr && size <= m.second);
       // Touch every delivered byte so the sanitizer sees any overrun.
       volatile unsigned sum = 0;
       for (std::uint32_t i = 0; i < size; ++i) sum = sum + data[i];
       std::free(data);
-    } else if (data != nullptr || size != 0) {
-      __builtin_trap();
+    } else {
+      FUZZ_CHECK(data == nullptr && size == 0);
     }
   }
 }

@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/fuzz_check.h"
 #include "vexl/digest/path_helpers.h"
 #include "vexl/driver/global_state.h"
 #include "vexl/files/file_errors.h"
@@ -41,7 +42,7 @@ const std::string& work_dir() {
   static const std::string dir = [] {
     std::snprintf(made, sizeof made, "%s/vexl-zip-fuzz-XXXXXX",
                   std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : "/tmp");
-    if (mkdtemp(made) == nullptr) __builtin_trap();
+    FUZZ_CHECK(mkdtemp(made) != nullptr);
     std::atexit([] {
       std::error_code ec;
       std::filesystem::remove_all(made, ec);
@@ -58,8 +59,8 @@ bytes read_all(const std::string& path) {
 
 void write_all(const std::string& path, const unsigned char* data, std::size_t size) {
   std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr) __builtin_trap();
-  if (size > 0 && std::fwrite(data, 1, size, f) != size) __builtin_trap();
+  FUZZ_CHECK(f != nullptr);
+  FUZZ_CHECK(size == 0 || std::fwrite(data, 1, size, f) == size);
   std::fclose(f);
 }
 
@@ -78,7 +79,7 @@ struct recipe {
 
 void make_archive(const std::string& path, recipe& r) {
   zipFile zf = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
-  if (zf == nullptr) __builtin_trap();
+  FUZZ_CHECK(zf != nullptr);
   const unsigned members = 1 + r.byte() % 4;
   for (unsigned m = 0; m < members; ++m) {
     const unsigned shape = r.byte();
@@ -140,22 +141,21 @@ void check_rewrite(const std::string& path, const std::string& new_name) {
   try {
     rewrite_zip_file(rom, loaded_member);
   } catch (file_errors e) {
-    if (e != file_errors::write_failed) __builtin_trap();
+    FUZZ_CHECK(e == file_errors::write_failed);
     written = false;
   }
   // Nothing but the archive is left in the folder.
   for (const auto& entry : std::filesystem::directory_iterator(work_dir()))
-    if (entry.path() != path) __builtin_trap();
+    FUZZ_CHECK(entry.path() == path);
   if (!written) {
-    if (read_all(path) != before) __builtin_trap();
+    FUZZ_CHECK(read_all(path) == before);
     return;
   }
   rom_file back = read_zip_member(path);
   const std::string folder = loaded_member.substr(0, loaded_member.rfind('/') + 1);
   const std::string expected = (folder + base_name(new_name.c_str())).substr(0, 255);
-  if (back.size != image.size() || !std::equal(image.begin(), image.end(), back.data) ||
-      back.inner_name != expected || zip_other_members(path) != others)
-    __builtin_trap();
+  FUZZ_CHECK(back.size == image.size() && std::equal(image.begin(), image.end(), back.data) &&
+             back.inner_name == expected && zip_other_members(path) == others);
 }
 
 }  // namespace
