@@ -112,6 +112,8 @@ int lzma_encoder::code_all(ISequentialInStream& in, ISequentialOutStream& out) {
     finder_dictionary = dictionary_size;
     finder_fast_bytes = fast_bytes;
     literals.create(lp, lc);
+    literal_memo.assign(std::size_t(literals.coder_count()) * 2 * 256, 0u);
+    parse_stamp = 0;
   }
 
   state = 0;

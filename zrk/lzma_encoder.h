@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "zrk/lzma_range_encoder.h"
 #include "zrk/match_finder.h"
@@ -94,6 +95,11 @@ class lzma_encoder {
     return lzma_literal_encoder::price(literals.coder(position, previous), matched, match_byte,
                                        byte);
   }
+  // The same, remembered for the rest of the parse when it does not depend
+  // on the match byte (a plain literal, or one equal to its match byte).
+  std::uint32_t parse_literal_price(std::uint32_t position, std::uint32_t previous, bool matched,
+                                    std::uint32_t match_byte, std::uint32_t byte);
+  void start_parse();
 
   // Coding state.
   std::uint32_t state = 0;
@@ -123,6 +129,11 @@ class lzma_encoder {
   lzma_literal_encoder literals;
 
   std::uint32_t distances[lzma_model::max_match + 1];
+
+  // Literal prices of the current parse: the probabilities stay fixed until
+  // its items are coded. Each entry is (parse stamp << 16) | price.
+  std::vector<std::uint32_t> literal_memo;
+  std::uint32_t parse_stamp = 0;
 
   bool fast_mode = false;
   bool max_mode = false;

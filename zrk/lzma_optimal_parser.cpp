@@ -8,6 +8,27 @@
 
 using namespace lzma_model;
 
+void lzma_encoder::start_parse() {
+  if (++parse_stamp == 0x10000) {
+    std::fill(literal_memo.begin(), literal_memo.end(), 0u);
+    parse_stamp = 1;
+  }
+}
+
+std::uint32_t lzma_encoder::parse_literal_price(std::uint32_t position, std::uint32_t previous,
+                                                bool matched, std::uint32_t match_byte,
+                                                std::uint32_t byte) {
+  if (matched && match_byte != byte)
+    return literal_price(position, previous, true, match_byte, byte);
+  std::uint32_t index = literals.coder_index(position, previous);
+  std::uint32_t& entry = literal_memo[(((index << 1) | std::uint32_t(matched)) << 8) | byte];
+  if ((entry >> 16) == parse_stamp) return entry & 0xFFFF;
+  // At most 8 bits of at most ~9 bits each (in 1/64 bit): fits 16 bits.
+  std::uint32_t price = lzma_literal_encoder::price(literals.coder_at(index), matched, byte, byte);
+  entry = (parse_stamp << 16) | price;
+  return price;
+}
+
 lzma_encoder::item lzma_encoder::next_item(std::uint32_t position) {
   lzma_optimum_entry* const opt = optimum.get();
   if (optimum_current_index != optimum_end_index) {
@@ -18,6 +39,7 @@ lzma_encoder::item lzma_encoder::next_item(std::uint32_t position) {
     return {length, back};
   }
   optimum_current_index = optimum_end_index = 0;
+  start_parse();
 
   std::uint32_t main_length;
   if (longest_match_found) {
@@ -53,8 +75,8 @@ lzma_encoder::item lzma_encoder::next_item(std::uint32_t position) {
   opt[0].state = state;
   std::copy_n(reps, repeat_distances, opt[0].repeats);
   opt[1].price = bit_price_0(is_match[state][pos_state]) +
-                 literal_price(position, previous_byte, previous_was_match, match_byte,
-                               current_byte);
+                 parse_literal_price(position, previous_byte, previous_was_match, match_byte,
+                                     current_byte);
   opt[1].back = literal_back;
   opt[1].literal_before = false;
   opt[1].previous_offset = 0;
@@ -165,7 +187,7 @@ lzma_encoder::item lzma_encoder::next_item(std::uint32_t position) {
 
     const std::uint32_t literal_path_price =
         cur_price + bit_price_0(is_match[s][pos_state]) +
-        literal_price(cur_pos, data[-1], !literal_state(s), match_byte, current_byte);
+        parse_literal_price(cur_pos, data[-1], !literal_state(s), match_byte, current_byte);
     lzma_optimum_entry& next = opt[cur + 1];
     bool next_is_literal = false;
     if (literal_path_price < next.price) {
@@ -284,7 +306,7 @@ lzma_encoder::item lzma_encoder::next_item(std::uint32_t position) {
       std::uint32_t pos_state2 = (cur_pos + len) & pos_state_mask;
       std::uint32_t price2 =
           price + bit_price_0(is_match[s2][pos_state2]) +
-          literal_price(cur_pos + len, data[len - 1], true,
+          parse_literal_price(cur_pos + len, data[len - 1], true,
                         data[std::ptrdiff_t(len) - std::ptrdiff_t(distance) - 1], data[len]);
       s2 = after_literal(s2);
       std::uint32_t pos_state3 = (cur_pos + len + 1) & pos_state_mask;
