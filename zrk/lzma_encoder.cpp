@@ -100,6 +100,8 @@ void lzma_encoder::init_probabilities() {
   for (std::uint32_t i = 0; i < tree_slots; ++i)
     fill(distance_trees[i].get(), std::size_t(1) << direct_bits(first_tree_slot + i));
   fill(align_tree.get(), 1u << align_bits);
+  std::fill_n(slot_coder_changed, length_classes, true);
+  distance_trees_changed = true;
   match_lengths.init(1u << pb);
   repeat_lengths.init(1u << pb);
   literals.init();
@@ -223,10 +225,12 @@ void lzma_encoder::encode_match(std::uint32_t distance, std::uint32_t length,
   match_lengths.encode_and_update(range_encoder, length - min_match, pos_state);
   std::uint32_t slot = slot_of(distance);
   slot_encoders[length_class(length)].encode(range_encoder, slot);
+  slot_coder_changed[length_class(length)] = true;
   if (slot >= first_tree_slot) {
     std::uint32_t bits = direct_bits(slot);
     std::uint32_t reduced = distance - distance_slot_base[slot];
     if (slot < first_align_slot) {
+      distance_trees_changed = true;
       reverse_tree_encode(distance_trees[slot - first_tree_slot].get(), bits, range_encoder,
                           reduced);
     } else {
@@ -243,22 +247,30 @@ void lzma_encoder::encode_match(std::uint32_t distance, std::uint32_t length,
 }
 
 void lzma_encoder::fill_distance_prices() {
-  for (std::uint32_t c = 0; c < length_classes; ++c) {
-    for (std::uint32_t slot = 0; slot < distance_table_entries; ++slot) {
-      std::uint32_t price = slot_encoders[c].price(slot);
-      if (slot >= first_align_slot) price += (direct_bits(slot) - align_bits) << 6;
-      slot_prices[c][slot] = price;
+  if (distance_trees_changed) {
+    for (std::uint32_t d = 0; d < 128; ++d) {
+      std::uint32_t slot = distance_slot_table[d];
+      low_bits_prices[d] = slot < first_tree_slot
+                               ? 0
+                               : reverse_tree_price(distance_trees[slot - first_tree_slot].get(),
+                                                    direct_bits(slot), d - distance_slot_base[slot]);
     }
   }
-  for (std::uint32_t d = 0; d < 128; ++d) {
-    std::uint32_t slot = distance_slot_table[d];
-    std::uint32_t extra = 0;
-    if (slot >= first_tree_slot)
-      extra = reverse_tree_price(distance_trees[slot - first_tree_slot].get(), direct_bits(slot),
-                                 d - distance_slot_base[slot]);
-    for (std::uint32_t c = 0; c < length_classes; ++c)
-      distance_prices[c][d] = slot_prices[c][slot] + extra;
+  for (std::uint32_t c = 0; c < length_classes; ++c) {
+    if (slot_coder_changed[c]) {
+      for (std::uint32_t slot = 0; slot < distance_table_entries; ++slot) {
+        std::uint32_t price = slot_encoders[c].price(slot);
+        if (slot >= first_align_slot) price += (direct_bits(slot) - align_bits) << 6;
+        slot_prices[c][slot] = price;
+      }
+    }
+    if (slot_coder_changed[c] || distance_trees_changed) {
+      for (std::uint32_t d = 0; d < 128; ++d)
+        distance_prices[c][d] = slot_prices[c][distance_slot_table[d]] + low_bits_prices[d];
+    }
+    slot_coder_changed[c] = false;
   }
+  distance_trees_changed = false;
 }
 
 void lzma_encoder::fill_align_prices() {

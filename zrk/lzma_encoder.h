@@ -145,6 +145,12 @@ class lzma_encoder {
   std::uint32_t slot_prices[lzma_model::length_classes][56];
   std::uint32_t distance_prices[lzma_model::length_classes][128];
   std::uint32_t align_prices[16];
+  // Reverse-tree price of the low bits of each distance below 128, and what
+  // the coded matches changed since the distance prices were last filled:
+  // only those parts are filled again (the rest would come out the same).
+  std::uint32_t low_bits_prices[128];
+  bool slot_coder_changed[lzma_model::length_classes] = {};
+  bool distance_trees_changed = false;
   std::uint32_t align_countdown = 0;
   std::uint32_t distance_table_entries = 40;
   std::uint32_t last_price_refill = 0;
