@@ -278,19 +278,6 @@ void lzma_encoder::fill_align_prices() {
     align_prices[i] = reverse_tree_price(align_tree.get(), align_bits, i);
 }
 
-std::uint32_t lzma_encoder::short_repeat_price(std::uint32_t s, std::uint32_t pos_state) const {
-  return bit_price_0(is_rep_g0[s]) + bit_price_0(is_rep0_long[s][pos_state]);
-}
-
-std::uint32_t lzma_encoder::pure_repeat_price(std::uint32_t index, std::uint32_t s,
-                                              std::uint32_t pos_state) const {
-  if (index == 0)
-    return bit_price_0(is_rep_g0[s]) + bit_price_1(is_rep0_long[s][pos_state]);
-  std::uint32_t price = bit_price_1(is_rep_g0[s]);
-  if (index == 1) return price + bit_price_0(is_rep_g1[s]);
-  return price + bit_price_1(is_rep_g1[s]) + bit_price(is_rep_g2[s], index - 2);
-}
-
 std::uint32_t lzma_encoder::distance_price(std::uint32_t distance,
                                            std::uint32_t length_class_index) const {
   if (distance < 128) return distance_prices[length_class_index][distance];

@@ -79,9 +79,17 @@ class lzma_encoder {
   // Prices.
   void fill_distance_prices();
   void fill_align_prices();
-  std::uint32_t short_repeat_price(std::uint32_t state, std::uint32_t pos_state) const;
-  std::uint32_t pure_repeat_price(std::uint32_t index, std::uint32_t state,
-                                  std::uint32_t pos_state) const;
+  // Defined here: the parser's inner loops call these for every position.
+  std::uint32_t short_repeat_price(std::uint32_t s, std::uint32_t pos_state) const {
+    return bit_price_0(is_rep_g0[s]) + bit_price_0(is_rep0_long[s][pos_state]);
+  }
+  std::uint32_t pure_repeat_price(std::uint32_t index, std::uint32_t s,
+                                  std::uint32_t pos_state) const {
+    if (index == 0) return bit_price_0(is_rep_g0[s]) + bit_price_1(is_rep0_long[s][pos_state]);
+    std::uint32_t price = bit_price_1(is_rep_g0[s]);
+    if (index == 1) return price + bit_price_0(is_rep_g1[s]);
+    return price + bit_price_1(is_rep_g1[s]) + bit_price(is_rep_g2[s], index - 2);
+  }
   std::uint32_t repeat_price(std::uint32_t index, std::uint32_t length, std::uint32_t state,
                              std::uint32_t pos_state) const {
     return repeat_lengths.table_price(length - lzma_model::min_match, pos_state) +

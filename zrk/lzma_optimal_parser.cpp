@@ -15,9 +15,10 @@ void lzma_encoder::start_parse() {
   }
 }
 
-std::uint32_t lzma_encoder::parse_literal_price(std::uint32_t position, std::uint32_t previous,
-                                                bool matched, std::uint32_t match_byte,
-                                                std::uint32_t byte) {
+inline std::uint32_t lzma_encoder::parse_literal_price(std::uint32_t position,
+                                                       std::uint32_t previous, bool matched,
+                                                       std::uint32_t match_byte,
+                                                       std::uint32_t byte) {
   if (matched && match_byte != byte)
     return literal_price(position, previous, true, match_byte, byte);
   std::uint32_t index = literals.coder_index(position, previous);
