@@ -266,6 +266,11 @@ lzma_encoder::item lzma_encoder::next_item(std::uint32_t position) {
     std::uint32_t price_distance = 0xFFFFFFFF, price_class = 0, cached_price = 0;
     std::uint32_t run_distance = 0xFFFFFFFF;
     std::uint32_t equal_run = 0;  // bytes equal at run_distance from cur, up to available
+    // The state-dependent prices of a match's trailing literal and repeat 0,
+    // per position state: the same for every length tried from cur.
+    std::uint32_t literal_after_match[max_position_states];
+    std::uint32_t repeat_after_literal[max_position_states];
+    bool tail_prices_ready = false;
     for (std::uint32_t len = new_length; len >= 2; --len) {
       const std::uint32_t distance = distances[len];
       std::uint32_t price = infinite_price;
@@ -303,16 +308,24 @@ lzma_encoder::item lzma_encoder::next_item(std::uint32_t position) {
         t = k > len + 1 ? k - len - 1 : 0;
       }
       if (t < 2) continue;
-      std::uint32_t s2 = after_match(s);
+      if (!tail_prices_ready) {
+        const std::uint32_t s2 = after_match(s), s3 = after_literal(s2);
+        for (std::uint32_t ps = 0; ps <= pos_state_mask; ++ps) {
+          literal_after_match[ps] = bit_price_0(is_match[s2][ps]);
+          repeat_after_literal[ps] =
+              bit_price_1(is_match[s3][ps]) + bit_price_1(is_rep[s3]) + pure_repeat_price(0, s3, ps);
+        }
+        tail_prices_ready = true;
+      }
       std::uint32_t pos_state2 = (cur_pos + len) & pos_state_mask;
-      std::uint32_t price2 =
-          price + bit_price_0(is_match[s2][pos_state2]) +
-          parse_literal_price(cur_pos + len, data[len - 1], true,
-                        data[std::ptrdiff_t(len) - std::ptrdiff_t(distance) - 1], data[len]);
-      s2 = after_literal(s2);
       std::uint32_t pos_state3 = (cur_pos + len + 1) & pos_state_mask;
-      price2 += bit_price_1(is_match[s2][pos_state3]) + bit_price_1(is_rep[s2]) +
-                repeat_price(0, t, s2, pos_state3);
+      std::uint32_t price2 =
+          price + literal_after_match[pos_state2] +
+          parse_literal_price(cur_pos + len, data[len - 1], true,
+                              data[std::ptrdiff_t(len) - std::ptrdiff_t(distance) - 1],
+                              data[len]) +
+          repeat_after_literal[pos_state3] +
+          repeat_lengths.table_price(t - min_match, pos_state3);
       std::uint32_t offset = cur + len + 1 + t;
       reach(offset);
       lzma_optimum_entry& e2 = opt[offset];
