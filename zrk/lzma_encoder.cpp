@@ -250,10 +250,11 @@ void lzma_encoder::fill_distance_prices() {
   if (distance_trees_changed) {
     for (std::uint32_t d = 0; d < 128; ++d) {
       std::uint32_t slot = distance_slot_table[d];
-      low_bits_prices[d] = slot < first_tree_slot
-                               ? 0
-                               : reverse_tree_price(distance_trees[slot - first_tree_slot].get(),
-                                                    direct_bits(slot), d - distance_slot_base[slot]);
+      low_bits_prices[d] =
+          slot < first_tree_slot
+              ? 0
+              : reverse_tree_price(distance_trees[slot - first_tree_slot].get(), direct_bits(slot),
+                                   d - distance_slot_base[slot]);
     }
   }
   for (std::uint32_t c = 0; c < length_classes; ++c) {

@@ -312,8 +312,8 @@ lzma_encoder::item lzma_encoder::next_item(std::uint32_t position) {
         const std::uint32_t s2 = after_match(s), s3 = after_literal(s2);
         for (std::uint32_t ps = 0; ps <= pos_state_mask; ++ps) {
           literal_after_match[ps] = bit_price_0(is_match[s2][ps]);
-          repeat_after_literal[ps] =
-              bit_price_1(is_match[s3][ps]) + bit_price_1(is_rep[s3]) + pure_repeat_price(0, s3, ps);
+          repeat_after_literal[ps] = bit_price_1(is_match[s3][ps]) + bit_price_1(is_rep[s3]) +
+                                     pure_repeat_price(0, s3, ps);
         }
         tail_prices_ready = true;
       }
