@@ -99,6 +99,8 @@ void lzma_encoder::init_probabilities() {
   for (std::uint32_t i = 0; i < tree_slots; ++i)
     fill(distance_trees[i].get(), std::size_t(1) << direct_bits(first_tree_slot + i));
   fill(align_tree.get(), 1u << align_bits);
+  std::fill_n(slot_coder_changed, length_classes, true);
+  distance_trees_changed = true;
   match_lengths.init(1u << pb);
   repeat_lengths.init(1u << pb);
   literals.init();
@@ -111,6 +113,8 @@ lzma_error lzma_encoder::code_all(ISequentialInStream& in, ISequentialOutStream&
     finder_dictionary = dictionary_size;
     finder_fast_bytes = fast_bytes;
     literals.create(lp, lc);
+    literal_memo.assign(std::size_t(literals.coder_count()) * 2 * 256, 0u);
+    parse_stamp = 0;
   }
 
   state = 0;
@@ -223,10 +227,12 @@ void lzma_encoder::encode_match(std::uint32_t distance, std::uint32_t length,
   match_lengths.encode_and_update(range_encoder, length - min_match, pos_state);
   std::uint32_t slot = slot_of(distance);
   slot_encoders[length_class(length)].encode(range_encoder, slot);
+  slot_coder_changed[length_class(length)] = true;
   if (slot >= first_tree_slot) {
     std::uint32_t bits = direct_bits(slot);
     std::uint32_t reduced = distance - distance_slot_base[slot];
     if (slot < first_align_slot) {
+      distance_trees_changed = true;
       reverse_tree_encode(distance_trees[slot - first_tree_slot].get(), bits, range_encoder,
                           reduced);
     } else {
@@ -243,40 +249,36 @@ void lzma_encoder::encode_match(std::uint32_t distance, std::uint32_t length,
 }
 
 void lzma_encoder::fill_distance_prices() {
-  for (std::uint32_t c = 0; c < length_classes; ++c) {
-    for (std::uint32_t slot = 0; slot < distance_table_entries; ++slot) {
-      std::uint32_t price = slot_encoders[c].price(slot);
-      if (slot >= first_align_slot) price += (direct_bits(slot) - align_bits) << 6;
-      slot_prices[c][slot] = price;
+  if (distance_trees_changed) {
+    for (std::uint32_t d = 0; d < full_distances; ++d) {
+      std::uint32_t slot = distance_slot_table[d];
+      low_bits_prices[d] =
+          slot < first_tree_slot
+              ? 0
+              : reverse_tree_price(distance_trees[slot - first_tree_slot].get(), direct_bits(slot),
+                                   d - distance_slot_base[slot]);
     }
   }
-  for (std::uint32_t d = 0; d < full_distances; ++d) {
-    std::uint32_t slot = distance_slot_table[d];
-    std::uint32_t extra = 0;
-    if (slot >= first_tree_slot)
-      extra = reverse_tree_price(distance_trees[slot - first_tree_slot].get(), direct_bits(slot),
-                                 d - distance_slot_base[slot]);
-    for (std::uint32_t c = 0; c < length_classes; ++c)
-      distance_prices[c][d] = slot_prices[c][slot] + extra;
+  for (std::uint32_t c = 0; c < length_classes; ++c) {
+    if (slot_coder_changed[c]) {
+      for (std::uint32_t slot = 0; slot < distance_table_entries; ++slot) {
+        std::uint32_t price = slot_encoders[c].price(slot);
+        if (slot >= first_align_slot) price += (direct_bits(slot) - align_bits) << 6;
+        slot_prices[c][slot] = price;
+      }
+    }
+    if (slot_coder_changed[c] || distance_trees_changed) {
+      for (std::uint32_t d = 0; d < full_distances; ++d)
+        distance_prices[c][d] = slot_prices[c][distance_slot_table[d]] + low_bits_prices[d];
+    }
+    slot_coder_changed[c] = false;
   }
+  distance_trees_changed = false;
 }
 
 void lzma_encoder::fill_align_prices() {
   for (std::uint32_t i = 0; i < align_table_size; ++i)
     align_prices[i] = reverse_tree_price(align_tree.get(), align_bits, i);
-}
-
-std::uint32_t lzma_encoder::short_repeat_price(std::uint32_t s, std::uint32_t pos_state) const {
-  return bit_price_0(is_rep_g0[s]) + bit_price_0(is_rep0_long[s][pos_state]);
-}
-
-std::uint32_t lzma_encoder::pure_repeat_price(std::uint32_t index, std::uint32_t s,
-                                              std::uint32_t pos_state) const {
-  if (index == 0)
-    return bit_price_0(is_rep_g0[s]) + bit_price_1(is_rep0_long[s][pos_state]);
-  std::uint32_t price = bit_price_1(is_rep_g0[s]);
-  if (index == 1) return price + bit_price_0(is_rep_g1[s]);
-  return price + bit_price_1(is_rep_g1[s]) + bit_price(is_rep_g2[s], index - 2);
 }
 
 std::uint32_t lzma_encoder::distance_price(std::uint32_t distance,

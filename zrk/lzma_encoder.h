@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "zrk/lzma_range_encoder.h"
 #include "zrk/match_finder.h"
@@ -83,9 +84,17 @@ class lzma_encoder {
   // Prices.
   void fill_distance_prices();
   void fill_align_prices();
-  std::uint32_t short_repeat_price(std::uint32_t state, std::uint32_t pos_state) const;
-  std::uint32_t pure_repeat_price(std::uint32_t index, std::uint32_t state,
-                                  std::uint32_t pos_state) const;
+  // Defined here: the parser's inner loops call these for every position.
+  std::uint32_t short_repeat_price(std::uint32_t s, std::uint32_t pos_state) const {
+    return bit_price_0(is_rep_g0[s]) + bit_price_0(is_rep0_long[s][pos_state]);
+  }
+  std::uint32_t pure_repeat_price(std::uint32_t index, std::uint32_t s,
+                                  std::uint32_t pos_state) const {
+    if (index == 0) return bit_price_0(is_rep_g0[s]) + bit_price_1(is_rep0_long[s][pos_state]);
+    std::uint32_t price = bit_price_1(is_rep_g0[s]);
+    if (index == 1) return price + bit_price_0(is_rep_g1[s]);
+    return price + bit_price_1(is_rep_g1[s]) + bit_price(is_rep_g2[s], index - 2);
+  }
   std::uint32_t repeat_price(std::uint32_t index, std::uint32_t length, std::uint32_t state,
                              std::uint32_t pos_state) const {
     return repeat_lengths.table_price(length - lzma_model::min_match, pos_state) +
@@ -99,6 +108,11 @@ class lzma_encoder {
     return lzma_literal_encoder::price(literals.coder(position, previous), matched, match_byte,
                                        byte);
   }
+  // The same, remembered for the rest of the parse when it does not depend
+  // on the match byte (a plain literal, or one equal to its match byte).
+  std::uint32_t parse_literal_price(std::uint32_t position, std::uint32_t previous, bool matched,
+                                    std::uint32_t match_byte, std::uint32_t byte);
+  void start_parse();
 
   // Coding state.
   std::uint32_t state = 0;
@@ -129,6 +143,11 @@ class lzma_encoder {
 
   std::uint32_t distances[lzma_model::max_match + 1];
 
+  // Literal prices of the current parse: the probabilities stay fixed until
+  // its items are coded. Each entry is (parse stamp << 16) | price.
+  std::vector<std::uint32_t> literal_memo;
+  std::uint32_t parse_stamp = 0;
+
   bool fast_mode = false;
   bool max_mode = false;
   std::uint32_t fast_bytes = 32;
@@ -139,6 +158,13 @@ class lzma_encoder {
   std::uint32_t slot_prices[lzma_model::length_classes][lzma_model::max_distance_slots];
   std::uint32_t distance_prices[lzma_model::length_classes][lzma_model::full_distances];
   std::uint32_t align_prices[lzma_model::align_table_size];
+  // Reverse-tree price of the low bits of each distance below
+  // full_distances, and what the coded matches changed since the distance
+  // prices were last filled: only those parts are filled again (the rest
+  // would come out the same).
+  std::uint32_t low_bits_prices[lzma_model::full_distances];
+  bool slot_coder_changed[lzma_model::length_classes] = {};
+  bool distance_trees_changed = false;
   std::uint32_t align_countdown = 0;
   std::uint32_t distance_table_entries = 40;
   std::uint32_t last_price_refill = 0;

@@ -8,6 +8,28 @@
 
 using namespace lzma_model;
 
+void lzma_encoder::start_parse() {
+  if (++parse_stamp == 0x10000) {
+    std::fill(literal_memo.begin(), literal_memo.end(), 0u);
+    parse_stamp = 1;
+  }
+}
+
+inline std::uint32_t lzma_encoder::parse_literal_price(std::uint32_t position,
+                                                       std::uint32_t previous, bool matched,
+                                                       std::uint32_t match_byte,
+                                                       std::uint32_t byte) {
+  if (matched && match_byte != byte)
+    return literal_price(position, previous, true, match_byte, byte);
+  std::uint32_t index = literals.coder_index(position, previous);
+  std::uint32_t& entry = literal_memo[(((index << 1) | std::uint32_t(matched)) << 8) | byte];
+  if ((entry >> 16) == parse_stamp) return entry & 0xFFFF;
+  // At most 8 bits of at most ~9 bits each (in 1/64 bit): fits 16 bits.
+  std::uint32_t price = lzma_literal_encoder::price(literals.coder_at(index), matched, byte, byte);
+  entry = (parse_stamp << 16) | price;
+  return price;
+}
+
 lzma_encoder::item lzma_encoder::next_item(std::uint32_t position) {
   lzma_optimum_entry* const opt = optimum.get();
   if (optimum_current_index != optimum_end_index) {
@@ -18,6 +40,7 @@ lzma_encoder::item lzma_encoder::next_item(std::uint32_t position) {
     return {length, back};
   }
   optimum_current_index = optimum_end_index = 0;
+  start_parse();
 
   std::uint32_t main_length;
   if (longest_match_found) {
@@ -53,8 +76,8 @@ lzma_encoder::item lzma_encoder::next_item(std::uint32_t position) {
   opt[0].state = state;
   std::copy_n(reps, repeat_distances, opt[0].repeats);
   opt[1].price = bit_price_0(is_match[state][pos_state]) +
-                 literal_price(position, previous_byte, previous_was_match, match_byte,
-                               current_byte);
+                 parse_literal_price(position, previous_byte, previous_was_match, match_byte,
+                                     current_byte);
   opt[1].back = literal_back;
   opt[1].literal_before = false;
   opt[1].previous_offset = 0;
@@ -165,7 +188,7 @@ lzma_encoder::item lzma_encoder::next_item(std::uint32_t position) {
 
     const std::uint32_t literal_path_price =
         cur_price + bit_price_0(is_match[s][pos_state]) +
-        literal_price(cur_pos, data[-1], !literal_state(s), match_byte, current_byte);
+        parse_literal_price(cur_pos, data[-1], !literal_state(s), match_byte, current_byte);
     lzma_optimum_entry& next = opt[cur + 1];
     bool next_is_literal = false;
     if (literal_path_price < next.price) {
@@ -243,6 +266,11 @@ lzma_encoder::item lzma_encoder::next_item(std::uint32_t position) {
     std::uint32_t price_distance = 0xFFFFFFFF, price_class = 0, cached_price = 0;
     std::uint32_t run_distance = 0xFFFFFFFF;
     std::uint32_t equal_run = 0;  // bytes equal at run_distance from cur, up to available
+    // The state-dependent prices of a match's trailing literal and repeat 0,
+    // per position state: the same for every length tried from cur.
+    std::uint32_t literal_after_match[max_position_states];
+    std::uint32_t repeat_after_literal[max_position_states];
+    bool tail_prices_ready = false;
     for (std::uint32_t len = new_length; len >= 2; --len) {
       const std::uint32_t distance = distances[len];
       std::uint32_t price = infinite_price;
@@ -280,16 +308,24 @@ lzma_encoder::item lzma_encoder::next_item(std::uint32_t position) {
         t = k > len + 1 ? k - len - 1 : 0;
       }
       if (t < 2) continue;
-      std::uint32_t s2 = after_match(s);
+      if (!tail_prices_ready) {
+        const std::uint32_t s2 = after_match(s), s3 = after_literal(s2);
+        for (std::uint32_t ps = 0; ps <= pos_state_mask; ++ps) {
+          literal_after_match[ps] = bit_price_0(is_match[s2][ps]);
+          repeat_after_literal[ps] = bit_price_1(is_match[s3][ps]) + bit_price_1(is_rep[s3]) +
+                                     pure_repeat_price(0, s3, ps);
+        }
+        tail_prices_ready = true;
+      }
       std::uint32_t pos_state2 = (cur_pos + len) & pos_state_mask;
-      std::uint32_t price2 =
-          price + bit_price_0(is_match[s2][pos_state2]) +
-          literal_price(cur_pos + len, data[len - 1], true,
-                        data[std::ptrdiff_t(len) - std::ptrdiff_t(distance) - 1], data[len]);
-      s2 = after_literal(s2);
       std::uint32_t pos_state3 = (cur_pos + len + 1) & pos_state_mask;
-      price2 += bit_price_1(is_match[s2][pos_state3]) + bit_price_1(is_rep[s2]) +
-                repeat_price(0, t, s2, pos_state3);
+      std::uint32_t price2 =
+          price + literal_after_match[pos_state2] +
+          parse_literal_price(cur_pos + len, data[len - 1], true,
+                              data[std::ptrdiff_t(len) - std::ptrdiff_t(distance) - 1],
+                              data[len]) +
+          repeat_after_literal[pos_state3] +
+          repeat_lengths.table_price(t - min_match, pos_state3);
       std::uint32_t offset = cur + len + 1 + t;
       reach(offset);
       lzma_optimum_entry& e2 = opt[offset];

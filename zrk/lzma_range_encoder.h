@@ -180,9 +180,15 @@ class lzma_literal_encoder {
   void create(std::uint32_t lp, std::uint32_t lc);
   void init();
   lzma_probability* coder(std::uint32_t position, std::uint32_t previous_byte) {
-    return table + lzma_model::literal_coder_size *
-                       (((position & position_mask) << lc) + (previous_byte >> (8 - lc)));
+    return coder_at(coder_index(position, previous_byte));
   }
+  std::uint32_t coder_index(std::uint32_t position, std::uint32_t previous_byte) const {
+    return ((position & position_mask) << lc) + (previous_byte >> (8 - lc));
+  }
+  lzma_probability* coder_at(std::uint32_t index) {
+    return table + lzma_model::literal_coder_size * index;
+  }
+  std::uint32_t coder_count() const { return coders; }
   static void encode(lzma_range_encoder& rc, lzma_probability* coder, bool matched,
                      std::uint32_t match_byte, std::uint32_t byte);
   static std::uint32_t price(const lzma_probability* coder, bool matched, std::uint32_t match_byte,

@@ -128,6 +128,7 @@ lzma_error CInTree::init(ISequentialInStream& in) {
   stream_position += 1;
   position_limit += 1;
   link_base_position = 1;
+  last_first_length = 0;
   return lzma_error::none;
 }
 
@@ -145,6 +146,7 @@ void CInTree::rebase() {
   std::uint32_t* pair = links + std::size_t(position - history_size - link_base_position) * 2;
   for (std::uint32_t i = 0; i < history_size * 2; ++i) pair[i] = lower(pair[i]);
   for (std::uint32_t i = 0; i < head_count; ++i) heads[i] = lower(heads[i]);
+  last_first_length = 0;
   link_base_position -= s;
   base_position -= s;
   position -= s;
@@ -171,11 +173,16 @@ std::uint32_t CInTree::search(std::uint32_t* distances) {
   std::uint32_t* greater = smaller + 1;
   if (c < lowest) {
     *smaller = *greater = 0;
+    last_first_length = 0;
     return 0;
   }
   std::uint32_t longest = 2;
   if (report) distances[2] = p - c - 1;
   std::uint32_t smaller_len = 2, greater_len = 2, common = 2;
+  if (last_first_length > 3 && last_search_position == p - 1 && last_first_distance == p - c)
+    common = std::min(last_first_length - 1, limit);
+  last_search_position = p;
+  last_first_distance = p - c;
   const bool full_limit = limit == match_limit;
   // Kept in locals: the link writes below could otherwise alias them.
   const std::uint32_t base = base_position, link_base = link_base_position;
@@ -189,6 +196,7 @@ std::uint32_t CInTree::search(std::uint32_t* distances) {
     const std::uint32_t left = pair[0], right = pair[1];
     std::uint32_t len = match_length(cur, candidate, common, limit);
     assert(common <= len && len <= limit);
+    if (visits == cut_value) last_first_length = len;
     if (report && len > longest) {
       std::uint32_t distance = p - c - 1;
       while (longest < len) distances[++longest] = distance;

@@ -105,6 +105,13 @@ class CInTree : public NStream::NWindow::CIn {
   std::uint32_t* heads = nullptr;
   std::uint32_t* links = nullptr;  // two per position, from link_base_position on
   std::uint32_t link_base_position = 0;
+  // The last search's position, the distance of its first candidate and how
+  // many bytes agreed there (0: none). When the next position meets the same
+  // distance first, all but one of those bytes are known to agree again,
+  // which spares most of the comparing along runs of one byte.
+  std::uint32_t last_search_position = 0;
+  std::uint32_t last_first_distance = 0;
+  std::uint32_t last_first_length = 0;
 };
 
 class CMatchFinderBinTree : public CInTree {};

@@ -72,11 +72,7 @@ TEST(MatchFinder, RunOfEqualBytesReportsTheLimitAtDistanceOne) {
 // Against a brute-force search: the longest reported length is the longest
 // match within the history (the search is never cut on such small data),
 // and every reported distance really matches for its length.
-TEST(MatchFinder, AgreesWithBruteForce) {
-  bytes data = lzma_test::text_bytes(20000, 11);
-  bytes noise = lzma_test::random_bytes(3000, 12);
-  for (std::size_t i = 0; i < noise.size(); ++i) data[5000 + i] = noise[i] % 4;
-  const std::uint32_t history = 4096, limit = 40;
+void expect_brute_force_agreement(const bytes& data, std::uint32_t history, std::uint32_t limit) {
   NBT2::CMatchFinderBinTree finder;
   ASSERT_EQ(finder.create(history, 4096, limit, 273 - limit), lzma_error::none);
   ISequentialInStream_Array in(data.data(), static_cast<std::uint32_t>(data.size()));
@@ -99,6 +95,27 @@ TEST(MatchFinder, AgreesWithBruteForce) {
       ASSERT_TRUE(std::equal(data.begin() + p, data.begin() + p + len, data.begin() + p - back));
     }
     finder.advance();
+  }
+}
+
+TEST(MatchFinder, AgreesWithBruteForce) {
+  bytes data = lzma_test::text_bytes(20000, 11);
+  bytes noise = lzma_test::random_bytes(3000, 12);
+  for (std::size_t i = 0; i < noise.size(); ++i) data[5000 + i] = noise[i] % 4;
+  expect_brute_force_agreement(data, 4096, 40);
+}
+
+// Periodic data, where a position's first candidate keeps the last one's
+// distance (the finder then skips bytes it knows agree), broken by single
+// changed bytes at every offset within the compared stretch.
+TEST(MatchFinder, AgreesWithBruteForceOnBrokenPeriods) {
+  for (std::uint32_t period : {1u, 2u, 3u, 7u}) {
+    bytes data(6000);
+    for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<unsigned char>(i % period);
+    for (std::size_t i = 100, step = 3; i < data.size(); i += step, step = step % 50 + 7)
+      data[i] ^= 0x80;
+    SCOPED_TRACE(period);
+    expect_brute_force_agreement(data, 4096, 40);
   }
 }
 
