@@ -152,8 +152,10 @@ void check_rewrite(const std::string& path, const std::string& new_name) {
     return;
   }
   rom_file back = read_zip_member(path);
-  const std::string folder = loaded_member.substr(0, loaded_member.rfind('/') + 1);
-  const std::string expected = (folder + base_name(new_name.c_str())).substr(0, 255);
+  // A member whose base name stays keeps its stored name; a renamed one
+  // takes the new base name alone, never a folder from the archive.
+  const std::string new_base = base_name(new_name.c_str());
+  const std::string expected = new_base == base_name(loaded_member.c_str()) ? loaded_member : new_base;
   FUZZ_CHECK(back.size == image.size() && std::equal(image.begin(), image.end(), back.data) &&
              back.inner_name == expected && zip_other_members(path) == others);
 }
