@@ -79,20 +79,20 @@ vexl_add_fuzzer(overdump_fuzz
 
 # -split of the three multi-part carts; their pieces are written by the
 # split-part writers of the batch.
-target_sources(vexl_analysis PRIVATE ${CMAKE_CURRENT_LIST_DIR}/special_cart.cpp)
+target_sources(vexl_analysis PRIVATE ${CMAKE_CURRENT_LIST_DIR}/multipart_cart.cpp)
 target_link_libraries(vexl_analysis PUBLIC vexl_split_parts)
 
 # -split as a user meets it: through the vexl program, read back with unzip.
-vexl_add_test(special_cart_program_tests
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/special_cart_program_test.cpp
+vexl_add_test(multipart_cart_program_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/multipart_cart_program_test.cpp
   LIBS vexl_digest ZLIB::ZLIB)
-if(TARGET special_cart_program_tests)
-  target_compile_definitions(special_cart_program_tests PRIVATE VEXL_PROGRAM="$<TARGET_FILE:vexl>")
-  add_dependencies(special_cart_program_tests vexl)
+if(TARGET multipart_cart_program_tests)
+  target_compile_definitions(multipart_cart_program_tests PRIVATE VEXL_PROGRAM="$<TARGET_FILE:vexl>")
+  add_dependencies(multipart_cart_program_tests vexl)
 endif()
 
-vexl_add_test(special_cart_tests
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/special_cart_test.cpp
+vexl_add_test(multipart_cart_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/multipart_cart_test.cpp
   LIBS vexl_analysis)
 
 # Images at the edges of the analysis as a user meets them: through the

@@ -17,7 +17,7 @@
 #include "vexl/analysis/rom_database.h"
 #include "vexl/analysis/rom_pad.h"
 #include "vexl/analysis/rom_report.h"
-#include "vexl/analysis/special_cart.h"
+#include "vexl/analysis/multipart_cart.h"
 #include "vexl/analysis/vexl_header.h"
 #include "vexl/digest/digest_table.h"
 #include "vexl/digest/hex_text.h"

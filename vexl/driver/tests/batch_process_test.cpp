@@ -501,33 +501,6 @@ TEST(Batch, APathGivenTwiceIsHandledOnceEvenAfterARewrite) {
 
 // --- Interrupts -----------------------------------------------------------
 
-// Starts vexl in dir with `arguments`, standard input the read end of a pipe
-// whose write end is returned, output into io's "out" and "err".
-pid_t start_vexl_fed_by_pipe(const std::string& dir, const temp_dir& io, const std::vector<const char*>& arguments,
-                             int& feed) {
-  write_file(io.file("out"), {});
-  int ends[2];
-  if (pipe(ends) != 0) return -1;
-  const pid_t pid = fork();
-  if (pid == 0) {
-    if (chdir(dir.c_str()) != 0) _exit(120);
-    const int out = open(io.file("out").c_str(), O_WRONLY);
-    const int err = open(io.file("err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(ends[0], 0);
-    dup2(out, 1);
-    dup2(err, 2);
-    close(ends[1]);
-    std::vector<char*> argv{const_cast<char*>(VEXL_PROGRAM)};
-    for (const char* a : arguments) argv.push_back(const_cast<char*>(a));
-    argv.push_back(nullptr);
-    execv(VEXL_PROGRAM, argv.data());
-    _exit(121);
-  }
-  close(ends[0]);
-  feed = ends[1];
-  return pid;
-}
-
 // Waits until the text of `path` holds `count` lines containing `needle`.
 bool wait_for_lines(const std::string& path, const std::string& needle, std::size_t count) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -543,7 +516,7 @@ TEST(Batch, AnInterruptBetweenFilesEndsWithTheNormalFinish) {
   int feed = -1;
   // The paths, then the answers of the -modint prompt for a and b; the
   // program waits at c's prompt for the answer still to come.
-  const pid_t pid = start_vexl_fed_by_pipe(
+  const pid_t pid = program_test::start_vexl_fed_by_pipe(
       dir.path(), io, {"-stdin-filenames", "-list", "-info", "-remhead", "-modint"}, feed);
   ASSERT_GE(pid, 0);
   const std::string input = "a.smc\nb.smc\nc.smc\nd.smc\ne.smc\n\nNAME A\nNAME B\n";

@@ -2,8 +2,13 @@
 // printed, for the tests that go through the whole program.
 #pragma once
 
+#include <fcntl.h>
+#include <sys/types.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "tests/support/temp_dir.h"
 
@@ -53,5 +58,33 @@ const std::string run_time_line = "\n Ran for 0 hours 0 minutes 0 seconds.\n";
 
 // What a run writes to standard error around its own messages.
 inline std::string err_with(const std::string& messages) { return banner + messages + run_time_line; }
+
+// Starts vexl in dir with `arguments`, standard input the read end of a pipe
+// whose write end is returned, output into io's "out" and "err".
+inline pid_t start_vexl_fed_by_pipe(const std::string& dir, const vexl_test::temp_dir& io,
+                                    const std::vector<const char*>& arguments,
+                                    int& feed) {
+  vexl_test::write_file(io.file("out"), {});
+  int ends[2];
+  if (pipe(ends) != 0) return -1;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(dir.c_str()) != 0) _exit(120);
+    const int out = open(io.file("out").c_str(), O_WRONLY);
+    const int err = open(io.file("err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(ends[0], 0);
+    dup2(out, 1);
+    dup2(err, 2);
+    close(ends[1]);
+    std::vector<char*> argv{const_cast<char*>(VEXL_PROGRAM)};
+    for (const char* a : arguments) argv.push_back(const_cast<char*>(a));
+    argv.push_back(nullptr);
+    execv(VEXL_PROGRAM, argv.data());
+    _exit(121);
+  }
+  close(ends[0]);
+  feed = ends[1];
+  return pid;
+}
 
 }  // namespace program_test

@@ -1,4 +1,4 @@
-#include "vexl/analysis/special_cart.h"
+#include "vexl/analysis/multipart_cart.h"
 
 #include <cstring>
 #include <string>

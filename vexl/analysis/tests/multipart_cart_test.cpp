@@ -11,8 +11,8 @@
 #include "tests/support/temp_dir.h"
 #include "vexl/analysis/analysis_results.h"
 #include "vexl/analysis/rom_database.h"
-#include "vexl/analysis/special_cart.h"
-#include "vexl/analysis/tests/special_cart_images.h"
+#include "vexl/analysis/multipart_cart.h"
+#include "vexl/analysis/tests/multipart_cart_images.h"
 #include "vexl/driver/global_state.h"
 
 namespace {
@@ -21,7 +21,7 @@ using split_test::bytes;
 using split_test::cart;
 using split_test::cart_image;
 
-class SpecialCart : public ::testing::Test {
+class MultipartCart : public ::testing::Test {
  protected:
   void SetUp() override {
     const std::string dir = scratch.path() + "/";
@@ -45,7 +45,7 @@ class SpecialCart : public ::testing::Test {
 constexpr std::uint32_t donjara_crc = 0x4296500Du;
 const char* const donjara_zip = "Gegege no Kitarou - Youkai Donjara (J).ZIP";
 
-TEST_F(SpecialCart, APartBeyondTheImageIsNotRead) {
+TEST_F(MultipartCart, APartBeyondTheImageIsNotRead) {
   // The bytes after the 12-Mbit image carry a known game where the second
   // slot would be; they are no part of the file.
   bytes data = cart_image(cart::base_cassette, 0x200000, {{0x180000, 0x80000, donjara_crc}});
@@ -58,7 +58,7 @@ TEST_F(SpecialCart, APartBeyondTheImageIsNotRead) {
   EXPECT_EQ(messages.str(), "Error in creating " + scratch.file("STBIOS.ZIP") + "\n");
 }
 
-TEST_F(SpecialCart, ShortBuffersAreNotRecognised) {
+TEST_F(MultipartCart, ShortBuffersAreNotRecognised) {
   // Too short for the name at 0xFFC0, and too short for the gates.
   for (std::uint32_t size : {0u, 0x10u, 0xFFC0u + 19, 0x10000u, 0x100000u}) {
     bytes image = cart_image(cart::same_game, 0x100000, {});
@@ -68,7 +68,7 @@ TEST_F(SpecialCart, ShortBuffersAreNotRecognised) {
   EXPECT_EQ(messages.str(), "");
 }
 
-TEST_F(SpecialCart, TheLastPartLookedUpIsTheCurrentIndex) {
+TEST_F(MultipartCart, TheLastPartLookedUpIsTheCurrentIndex) {
   bytes image = cart_image(cart::same_game, 0x280000, {{0x200000, 0x80000, donjara_crc}});
   current_rom_index = 0;
   EXPECT_TRUE(split_special_cart(image.data(), 0x280000, 20));

@@ -21,6 +21,7 @@
 
 #include "tests/support/synthetic_rom.h"
 #include "tests/support/temp_dir.h"
+#include "vexl/driver/tests/program_run.h"
 
 using vexl_test::bytes;
 using vexl_test::file_exists;
@@ -117,7 +118,7 @@ std::string joined(const std::vector<std::string>& names, const char* separator)
 
 // --- Inputs -----------------------------------------------------------------
 
-TEST(SpecialFiles, EveryContainerNameRefusesThemAndTheBatchGoesOn) {
+TEST(NonRegularInputs, EveryContainerNameRefusesThemAndTheBatchGoesOn) {
   for (const refusal& c : refusals) {
     temp_dir dir;
     const std::vector<std::string> names = make_special_files(dir, c.extension);
@@ -135,7 +136,7 @@ TEST(SpecialFiles, EveryContainerNameRefusesThemAndTheBatchGoesOn) {
   }
 }
 
-TEST(SpecialFiles, ByContentTheyCannotBeOpened) {
+TEST(NonRegularInputs, ByContentTheyCannotBeOpened) {
   for (const refusal& c : refusals) {
     temp_dir dir;
     const std::vector<std::string> names = make_special_files(dir, c.extension);
@@ -149,7 +150,7 @@ TEST(SpecialFiles, ByContentTheyCannotBeOpened) {
   }
 }
 
-TEST(SpecialFiles, PathsFromStandardInputToo) {
+TEST(NonRegularInputs, PathsFromStandardInputToo) {
   temp_dir dir, io;
   std::vector<std::string> names;
   std::string expected;
@@ -171,7 +172,7 @@ TEST(SpecialFiles, PathsFromStandardInputToo) {
   EXPECT_NE(r.out.find("       File: good.smc\n"), std::string::npos) << r.out;
 }
 
-TEST(SpecialFiles, TheCompareToolRefusesThem) {
+TEST(NonRegularInputs, TheCompareToolRefusesThem) {
   temp_dir dir;
   make_special_files(dir, "smc");
   make_special_files(dir, "gz");
@@ -188,7 +189,7 @@ TEST(SpecialFiles, TheCompareToolRefusesThem) {
   }
 }
 
-TEST(SpecialFiles, MergeRefusesThemAsParts) {
+TEST(NonRegularInputs, MergeRefusesThemAsParts) {
   temp_dir dir;
   make_fifo(dir.file("fifo.1"));
   const run_result first = run_vexl(dir, "-merge fifo.1");
@@ -205,31 +206,6 @@ TEST(SpecialFiles, MergeRefusesThemAsParts) {
 }
 
 // --- Interrupts while input is awaited -------------------------------------
-
-// Starts vexl in dir with standard input a pipe whose write end is returned
-// in feed; output goes into io's "out" and "err", which must exist.
-pid_t start_vexl(const temp_dir& dir, const temp_dir& io, const std::vector<const char*>& arguments, int& feed) {
-  int ends[2];
-  if (pipe(ends) != 0) return -1;
-  const pid_t pid = fork();
-  if (pid == 0) {
-    if (chdir(dir.path().c_str()) != 0) _exit(120);
-    const int out = open(io.file("out").c_str(), O_WRONLY);
-    const int err = open(io.file("err").c_str(), O_WRONLY);
-    dup2(ends[0], 0);
-    dup2(out, 1);
-    dup2(err, 2);
-    close(ends[1]);
-    std::vector<char*> argv{const_cast<char*>(VEXL_PROGRAM)};
-    for (const char* a : arguments) argv.push_back(const_cast<char*>(a));
-    argv.push_back(nullptr);
-    execv(VEXL_PROGRAM, argv.data());
-    _exit(121);
-  }
-  close(ends[0]);
-  feed = ends[1];
-  return pid;
-}
 
 // Waits for the child at most `seconds`; kills it when it is still there.
 // Its wait status, or -1 when it had to be killed.
@@ -252,14 +228,14 @@ bool wait_for_text(const std::string& path, const std::string& needle) {
   return text_of(path).find(needle) != std::string::npos;
 }
 
-TEST(SpecialFiles, SigtermEndsAWaitForMorePathsOnStandardInput) {
+TEST(NonRegularInputs, SigtermEndsAWaitForMorePathsOnStandardInput) {
   temp_dir dir, io;
   make_fifo(dir.file("fifo.smc"));
   write_file(dir.file("good.smc"), good_image());
   write_file(io.file("out"), {});
   write_file(io.file("err"), {});
   int feed = -1;
-  const pid_t pid = start_vexl(dir, io, {"-stdin-filenames", "-list"}, feed);
+  const pid_t pid = program_test::start_vexl_fed_by_pipe(dir.path(), io, {"-stdin-filenames", "-list"}, feed);
   ASSERT_GE(pid, 0);
   // Two paths and no end: the program waits for the next line.
   ASSERT_EQ(write(feed, "fifo.smc\ngood.smc\n", 18), 18);
@@ -298,7 +274,7 @@ const report_file_case report_files[] = {
 
 bool starts_with(const std::string& text, const std::string& head) { return text.compare(0, head.size(), head) == 0; }
 
-TEST(SpecialFiles, ALinkAtAReportFilesNameIsReplacedNeverFollowed) {
+TEST(NonRegularInputs, ALinkAtAReportFilesNameIsReplacedNeverFollowed) {
   for (const report_file_case& c : report_files) {
     for (const char* link_kind : {"symbolic", "dangling", "hard"}) {
       SCOPED_TRACE(std::string(c.arguments) + ", " + link_kind + " link");
@@ -337,7 +313,7 @@ TEST(SpecialFiles, ALinkAtAReportFilesNameIsReplacedNeverFollowed) {
   }
 }
 
-TEST(SpecialFiles, AnExistingReportFileIsEmptiedInPlace) {
+TEST(NonRegularInputs, AnExistingReportFileIsEmptiedInPlace) {
   temp_dir dir;
   write_file(dir.file("good.smc"), good_image());
   write_file(dir.file("sneslist.txt"), bytes(300000, 'x'));
@@ -354,7 +330,7 @@ TEST(SpecialFiles, AnExistingReportFileIsEmptiedInPlace) {
   EXPECT_EQ(list.find('x' + std::string(10, 'x')), std::string::npos);
 }
 
-TEST(SpecialFiles, AReportFileNameHeldByAFifoEndsTheRunAtOnce) {
+TEST(NonRegularInputs, AReportFileNameHeldByAFifoEndsTheRunAtOnce) {
   struct fifo_case {
     const char* arguments;
     const char* name;

@@ -14,7 +14,7 @@
 
 #include "tests/support/synthetic_rom.h"
 #include "tests/support/temp_dir.h"
-#include "vexl/analysis/tests/special_cart_images.h"
+#include "vexl/analysis/tests/multipart_cart_images.h"
 
 namespace {
 
