@@ -8,20 +8,18 @@
 #include <climits>
 
 #include "vexl/files/file_errors.h"
+#include "vexl/files/posix_io.h"
 #include "vexl/files/replacement_file.h"
 #include "zrk/zrk_format.h"
 
 namespace ZRK {
 
 input_file::input_file(const char* path) {
-  // Anything but a regular file is refused before it is opened (a device's
-  // open can do things); without O_NONBLOCK a FIFO put in its place since
-  // would hold the open until a writer came.
-  struct stat st;
-  if (::stat(path, &st) != 0 || !S_ISREG(st.st_mode)) throw zrk_errors::cannot_open;
-  fd_ = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  // Regular files only, opened without waiting (a FIFO has no writer).
+  fd_ = open_for_reading(path);
   if (fd_ < 0) throw zrk_errors::cannot_open;
-  if (fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+  struct stat st;
+  if (fstat(fd_, &st) != 0) {
     ::close(fd_);
     throw zrk_errors::cannot_open;
   }
