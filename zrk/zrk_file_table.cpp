@@ -58,7 +58,7 @@ std::vector<zrk_file_entry> parse_file_table(const unsigned char* table, std::si
     e.dos_time = load_be16(at + 10);
     at += 12;
     total += e.size;
-    if (total > max_data_size) ZRK_REFUSE("members' sizes add up past the largest image");
+    if (total > max_total_size) ZRK_REFUSE("members' sizes add up past 4 GiB");
     files.push_back(std::move(e));
   }
   return files;

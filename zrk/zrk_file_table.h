@@ -17,9 +17,8 @@ std::string serialise_file_table(const std::vector<zrk_file_entry>& files);
 
 // Parses a raw table of exactly `length` bytes; the entries' data pointers
 // stay null. Throws zrk_errors::corrupt when an entry is cut short, has no
-// name, or declares more than the format allows (one member or all of them
-// together above max_data_size), and when bytes are left after the last
-// entry.
+// name, or declares more than the format allows (the members together
+// above max_total_size), and when bytes are left after the last entry.
 std::vector<zrk_file_entry> parse_file_table(const unsigned char* table, std::size_t length);
 
 }  // namespace ZRK

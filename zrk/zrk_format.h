@@ -50,19 +50,18 @@ constexpr std::uint32_t entry_fixed_size = 14;
 constexpr std::uint32_t compressed_table_head = 5;
 
 // What an archive may declare. The writer never goes past these and the
-// reader refuses anything beyond them before allocating or decoding:
-// the members together hold at most the largest ROM image vexl accepts
-// (64 Mbit and a 512-byte copier header), a chunk is no larger than that,
+// reader refuses anything beyond them before allocating or decoding: the
+// members together fit the 32-bit sizes the coder works in (a set of many
+// images is fine: the reader decodes only what it keeps and holds no more
+// than one member and the decoder's window), a chunk is no larger than the
+// largest ROM image vexl accepts (64 Mbit and a 512-byte copier header),
 // the raw file table is at most 1 MiB, and a stored dictionary is at most
 // the largest level's.
-constexpr std::uint32_t max_data_size = 0x800000 + 512;
-constexpr std::uint32_t max_chunk_size = max_data_size;
+constexpr std::uint32_t max_total_size = 0xFFFFFFFF;
+constexpr std::uint32_t max_chunk_size = 0x800000 + 512;
 constexpr std::uint32_t max_table_size = 0x100000;
 constexpr std::uint32_t max_archive_dictionary = 0x4000000;
 static_assert(max_archive_dictionary <= lzma_model::max_coder_dictionary);
-// A solid block of incompressible data comes out slightly larger than the
-// data; this leaves room for that and nothing more.
-constexpr std::uint32_t max_solid_block = max_data_size + max_data_size / 16 + 64;
 
 // The LZMA encoder's settings for one compression level.
 struct zrk_compression_level {

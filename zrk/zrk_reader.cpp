@@ -7,6 +7,7 @@
 
 #include "vexl/digest/crc32.h"
 #include "zrk/lzma_calls.h"
+#include "zrk/lzma_decoder.h"
 #include "zrk/zrk_file_table.h"
 #include "zrk/zrk_refusal.h"
 
@@ -15,42 +16,102 @@ namespace ZRK {
 namespace {
 
 // Keeps the decoded bytes [skip, skip + keep) at `out` and lets the rest
-// pass, so that one member can come out of a block without a buffer for
-// the whole block.
+// pass, so that one member comes out of a block without a buffer for the
+// whole block.
 class member_window : public ISequentialOutStream {
  public:
   member_window(unsigned char* out, std::uint32_t skip, std::uint32_t keep)
       : out(out), skip(skip), keep(keep) {}
   bool overflow() override { return false; }
-  std::uint32_t size() override { return count; }
+  std::uint32_t size() override { return static_cast<std::uint32_t>(std::min<std::uint64_t>(count, 0xFFFFFFFFu)); }
   int write(const void* buffer, std::uint32_t size, std::uint32_t& processed) override {
     const unsigned char* from = static_cast<const unsigned char*>(buffer);
-    std::uint64_t start = count, end = std::uint64_t(count) + size;
+    std::uint64_t start = count, end = count + size;
     std::uint64_t lo = std::max<std::uint64_t>(start, skip);
     std::uint64_t hi = std::min<std::uint64_t>(end, std::uint64_t(skip) + keep);
     if (lo < hi) std::memcpy(out + (lo - skip), from + (lo - start), static_cast<std::size_t>(hi - lo));
-    count += size;
+    count = end;
     processed = size;
     return 0;
   }
+  std::uint64_t decoded() const { return count; }
 
  private:
   unsigned char* out;
   std::uint32_t skip, keep;
-  std::uint32_t count = 0;
+  std::uint64_t count = 0;
+};
+
+// A block's stored bytes read straight from the archive as the decoder asks
+// for them, so that no block is ever held whole, with the CRC-32 of what
+// passed. The properties come first, from a copy the reader may adjust;
+// the CRC-32 is of the bytes as stored. A well-formed stream never needs a
+// byte past its end: asking for one is a failure, not zero bytes, so a
+// damaged block cannot run the decoder on for gigabytes of nothing.
+class stored_block : public ISequentialInStream {
+ public:
+  stored_block(const input_file& file, std::uint64_t at, std::uint32_t length) : file(file), at(at), left(length) {
+    if (length < lzma_model::properties_size || !file.read_at(at, properties, sizeof properties))
+      ZRK_REFUSE("block too short for its properties, or cannot be read");
+    crc = crc32_of(properties, sizeof properties);
+    this->at += sizeof properties;
+    left -= sizeof properties;
+  }
+  unsigned char properties[lzma_model::properties_size];
+
+  int read(void* buffer, std::uint32_t size, std::uint32_t& processed) override {
+    processed = 0;
+    unsigned char* to = static_cast<unsigned char*>(buffer);
+    if (properties_given < sizeof properties) {
+      const std::uint32_t n = std::min<std::uint32_t>(size, sizeof properties - properties_given);
+      std::memcpy(to, properties + properties_given, n);
+      properties_given += n;
+      processed = n;
+      return 0;
+    }
+    if (left == 0) return 1;
+    const std::uint32_t n = std::min(size, left);
+    if (!file.read_at(at, to, n)) return 1;
+    crc = crc32_of(to, n, crc);
+    at += n;
+    left -= n;
+    processed = n;
+    return 0;
+  }
+
+  // Reads what the decoder did not need and compares the CRC-32 of the
+  // whole stored block with the one stored after it.
+  bool crc_matches() {
+    unsigned char piece[64 * 1024];
+    while (left > 0) {
+      const std::uint32_t n = std::min<std::uint32_t>(left, sizeof piece);
+      if (!file.read_at(at, piece, n)) return false;
+      crc = crc32_of(piece, n, crc);
+      at += n;
+      left -= n;
+    }
+    unsigned char field[4];
+    return file.read_at(at, field, 4) && load_be32(field) == crc;
+  }
+
+ private:
+  const input_file& file;
+  std::uint64_t at;
+  std::uint32_t left;
+  std::uint32_t properties_given = 0;
+  std::uint32_t crc = 0;
 };
 
 // Checks an LZMA stream's properties before the decoder sees them: the one
 // properties byte the format uses, a dictionary no level declares more
 // than; and as no distance reaches back further than the bytes produced,
 // the decoder's window is kept to the output's size.
-void check_properties(unsigned char* stream, std::uint32_t n, std::uint32_t out_size) {
-  if (n < lzma_model::properties_size || stream[0] != lzma_model::default_properties_byte)
-    ZRK_REFUSE("stream too short for its properties, or not lc 3, lp 0, pb 2");
-  std::uint32_t dictionary = load_be32(stream + 1);
+void check_properties(unsigned char* properties, std::uint32_t out_size) {
+  if (properties[0] != lzma_model::default_properties_byte) ZRK_REFUSE("properties not lc 3, lp 0, pb 2");
+  std::uint32_t dictionary = load_be32(properties + 1);
   if (dictionary > max_archive_dictionary) ZRK_REFUSE("dictionary above the largest level's");
   std::uint32_t window = std::max<std::uint32_t>(out_size, 4096);
-  if (dictionary > window) store_be32(stream + 1, window);
+  if (dictionary > window) store_be32(properties + 1, window);
 }
 
 }  // namespace
@@ -101,7 +162,8 @@ void zrk_reader::read_file_table(std::uint64_t file_size) {
   if (raw_length > max_table_size) ZRK_REFUSE("compressed table's raw length above 1 MiB");
   unsigned char* lzma = stored.data() + compressed_table_head;
   const std::uint32_t lzma_length = length - compressed_table_head;
-  check_properties(lzma, lzma_length, raw_length);
+  if (lzma_length < lzma_model::properties_size) ZRK_REFUSE("compressed table too short for its properties");
+  check_properties(lzma, raw_length);
   std::vector<unsigned char> raw(raw_length);
   if (!lzma_decode_buffer(lzma, lzma_length, raw.data(), raw_length)) throw zrk_errors::decode_failed;
   files = parse_file_table(raw.data(), raw_length);
@@ -114,7 +176,9 @@ void zrk_reader::check_blocks() {
   std::uint64_t count = chunk_size == 0 ? 1 : (total_size + chunk_size - 1) / chunk_size;
   std::uint64_t at = header_size;
   if (count > (table_start - at) / smallest) ZRK_REFUSE("more blocks than fit before the table");
-  const std::uint32_t largest = chunk_size == 0 ? max_solid_block : chunk_size;
+  // A chunk is stored in no more than its own size; a solid block is
+  // bounded by the file alone, as it is never held whole.
+  const std::uint32_t largest = chunk_size == 0 ? 0xFFFFFFFFu : chunk_size;
   block_at.reserve(static_cast<std::size_t>(count));
   block_stored.reserve(static_cast<std::size_t>(count));
   for (std::uint64_t k = 0; k < count; ++k) {
@@ -138,21 +202,28 @@ std::uint32_t zrk_reader::block_length(std::size_t k) const {
 }
 
 void zrk_reader::decode_block(std::size_t k, std::uint32_t skip, std::uint32_t keep, unsigned char* out) {
-  assert(k < block_at.size() && std::uint64_t(skip) + keep <= block_length(k));
-  const std::uint32_t n = block_stored[k];
-  std::unique_ptr<unsigned char[]> block(new (std::nothrow) unsigned char[n]);
-  if (!block) throw zrk_errors::no_memory;
-  unsigned char field[4];
-  if (!stream->read_at(block_at[k], block.get(), n) || !stream->read_at(block_at[k] + n, field, 4))
-    ZRK_REFUSE("block can no longer be read");
-  if (crc32_of(block.get(), n) != load_be32(field)) ZRK_REFUSE("block CRC-32 differs");
-  // The whole block is decoded: a stream stopped short may overrun its
-  // stop by the rest of a match.
   const std::uint32_t length = block_length(k);
-  check_properties(block.get(), n, length);
-  ISequentialInStream_Array input(block.get(), n);
+  assert(k < block_at.size() && std::uint64_t(skip) + keep <= length);
+  // Decoding stops once the kept bytes are out: what follows them in the
+  // block is never decoded, what precedes them is decoded and let pass.
+  const std::uint32_t stop = skip + keep;
+  stored_block input(*stream, block_at[k], block_stored[k]);
+  check_properties(input.properties, stop);
   member_window output(out, skip, keep);
-  if (!lzma_decode_stream(input, n, output, length)) throw zrk_errors::decode_failed;
+  bool decoded = false;
+  try {
+    lzma_decoder decoder;
+    std::uint64_t wanted = stop;
+    decoded = decoder.read_properties(input) == lzma_error::none &&
+              decoder.code(input, output, nullptr, &wanted) == lzma_error::none;
+  } catch (const std::bad_alloc&) {
+    throw zrk_errors::no_memory;
+  }
+  // The last match may run on past the stop, but never past the block.
+  decoded = decoded && output.decoded() >= stop && (stop < length || output.decoded() == length);
+  // A damaged block is named as such, whatever the decoder made of it.
+  if (!input.crc_matches()) ZRK_REFUSE("block CRC-32 differs, or the block can no longer be read");
+  if (!decoded) throw zrk_errors::decode_failed;
 }
 
 void zrk_reader::check_member(std::size_t index, const unsigned char* data) const {

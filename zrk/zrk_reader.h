@@ -3,7 +3,10 @@
 // provides. Every declared size is bounded before anything is allocated or
 // decoded, every block's CRC-32 and every extracted member's CRC-32 is
 // compared with the bytes, so a damaged archive gives an error and never
-// wrong bytes.
+// wrong bytes. Blocks stream from the file into the decoder and are never
+// held whole; one member's extraction decodes no further than its end and
+// keeps nothing but its bytes, so a set of any size costs the member and
+// a window of at most the stored dictionary (and the member's end).
 #pragma once
 
 #include <cstddef>

@@ -50,7 +50,7 @@ class archive_sink : public ISequentialOutStream {
   std::uint32_t size() override { return count; }
   int write(const void* buffer, std::uint32_t size, std::uint32_t& processed) override {
     processed = 0;
-    if (size > max_solid_block - count) {
+    if (size > 0xFFFFFFFFu - count) {  // the block's length field is 32 bits
       too_large = true;
       return 1;
     }
@@ -120,7 +120,7 @@ void zrk_writer::check_member(const char* name, const unsigned char* data, std::
   check_open();
   // A nameless entry would read as the compressed-table marker.
   bool fits = name != nullptr && *name != 0 && (size == 0 || data != nullptr) &&
-              total_size + size <= max_data_size;
+              total_size + size <= max_total_size;
   if (!fits) {
     abort();
     throw zrk_errors::corrupt;

@@ -13,4 +13,5 @@ enum class file_errors : int {
   write_failed = 6,        // an image could not be written back
   copy_target_failed = 7,  // a copy target cannot be made or written
   source_not_removed = 8,  // a moved file's source is still in place
+  too_large_to_rewrite = 9,  // an archive holds too much to be rewritten in memory
 };

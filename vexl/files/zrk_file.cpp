@@ -13,6 +13,12 @@
 
 namespace {
 
+// A rewrite holds every member in memory and codes them as one solid
+// block. Up to 16 MiB in all (twice the largest image) the coder's
+// dictionary stays at 16 MiB and the whole rewrite under 200 MB;
+// a larger set is left as it is rather than risk running out of memory.
+constexpr std::uint64_t max_rewritten_total = 0x1000000;
+
 // The member the loader takes: the largest acceptable one, of equal sizes
 // the first. files.size() when there is none.
 std::size_t choose_member(const std::vector<ZRK::zrk_file_info>& files) {
@@ -81,6 +87,8 @@ void rewrite_zrk_file(const rom_file& rom, const std::string& loaded_member) {
     // written; the image in rom.data is not touched.
     std::uint64_t total = 0;
     for (const ZRK::zrk_file_info& f : files) total += f.size;
+    if (total > max_rewritten_total || total - files[chosen].size + rom.size > max_rewritten_total)
+      throw file_errors::too_large_to_rewrite;
     std::unique_ptr<unsigned char[]> all(new (std::nothrow) unsigned char[total > 0 ? total : 1]);
     if (!all) throw file_errors::write_failed;
     const std::vector<unsigned char*> starts = reader.extract_all(all.get());

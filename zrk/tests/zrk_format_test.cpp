@@ -109,9 +109,7 @@ TEST(ZrkFileTable, EveryInconsistentTableIsRefused) {
       {"bytes after the last entry", good + "x"},
       {"fourteen bytes after the last entry", good + std::string(14, 'x')},
       {"a second entry cut short", good + entry("b", "", 1).substr(0, 14)},
-      {"a member above the largest image", entry("big", "", ZRK::max_data_size + 1)},
-      {"members together above the largest image",
-       entry("a", "", ZRK::max_data_size / 2 + 1) + entry("b", "", ZRK::max_data_size / 2 + 1)},
+      {"members together one byte past 4 GiB", entry("a", "", 0x80000000) + entry("b", "", 0x80000000)},
       {"sizes that wrap 32 bits", entry("a", "", 0xFFFFFFFF) + entry("b", "", 2)},
   };
   for (const auto& c : cases) {
@@ -125,7 +123,8 @@ TEST(ZrkFileTable, EveryInconsistentTableIsRefused) {
       EXPECT_EQ(e, zrk_errors::corrupt) << c.what;
     }
   }
-  EXPECT_EQ(parse(good + entry("b", "", ZRK::max_data_size - 100)).size(), 2u);
+  // A set far larger than any image is fine while it fits 32 bits.
+  EXPECT_EQ(parse(good + entry("b", "", ZRK::max_total_size - 100)).size(), 2u);
 }
 
 }  // namespace

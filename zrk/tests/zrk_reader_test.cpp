@@ -186,12 +186,31 @@ TEST(ZrkReader, DeclaredSizesAreBoundedBeforeAnythingIsAllocated) {
   m.name = "m";
   m.data = lzma_test::text_bytes(5000, 3);
 
-  // A member above the largest image, in a table that is otherwise fine.
+  // Members declared larger than their data open (only decoding can tell),
+  // but extraction fails as soon as the block's stream runs out, instead
+  // of decoding gigabytes of nothing: the member itself declared larger,
+  // or a member behind one declared 3 GiB.
   bytes b = zrk_oracle::make_archive({m}, {});
-  const std::size_t size_field = b.size() - 4 - 12;
-  set_be32(b, size_field, ZRK::max_data_size + 1);
+  set_be32(b, b.size() - 4 - 12, 6000);
   vexl_test::write_file(path, b);
-  EXPECT_EQ(open_error(path), zrk_errors::corrupt);
+  {
+    ZRK::zrk_reader reader(path.c_str());
+    std::unique_ptr<unsigned char[]> out(new unsigned char[6000]);
+    EXPECT_EQ(error_of([&] { reader.extract_file(std::size_t{0}, out.get()); }), zrk_errors::decode_failed);
+  }
+  zrk_oracle::member first;
+  first.name = "a";
+  first.data = lzma_test::text_bytes(100, 4);
+  b = zrk_oracle::make_archive({first, m}, {});
+  const std::size_t table = b.size() - 4 - be32_at(b, b.size() - 4);
+  ASSERT_EQ(b[table], 'a');  // a raw table
+  set_be32(b, table + 3, 0xC0000000);
+  vexl_test::write_file(path, b);
+  {
+    ZRK::zrk_reader reader(path.c_str());
+    std::unique_ptr<unsigned char[]> out(new unsigned char[m.data.size()]);
+    EXPECT_EQ(error_of([&] { reader.extract_file(std::size_t{1}, out.get()); }), zrk_errors::decode_failed);
+  }
 
   // A properties header declaring a 256 MiB dictionary, its block CRC-32
   // made to match: refused before the decoder would reserve the window.

@@ -113,7 +113,7 @@ TEST(ZrkRoundTrip, TheLargestImageAtLevelZero) {
   vexl_test::temp_dir dir;
   const std::string path = dir.file("t.zrk");
   const std::vector<test_member> members = {
-      {"Big.smc", lzma_test::rom_like_image(ZRK::max_data_size, 8), ""}};
+      {"Big.smc", lzma_test::rom_like_image(0x800000 + 512, 8), ""}};
   for (std::uint32_t chunk : {0u, 0x100000u}) {
     zrk_test::write_archive(path, 0, chunk, members);
     zrk_test::expect_reads_back(path, members, "chunk " + std::to_string(chunk));

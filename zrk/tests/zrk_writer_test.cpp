@@ -114,7 +114,7 @@ TEST(ZrkWriter, RefusalsLeaveNothingBehind) {
       ZRK::zrk_writer w(path.c_str(), 0, kind % 2 ? 0x1000 : 0);
       w.add_file("fine", data.data(), 100, 0, "");
       if (kind < 2) w.add_file("", data.data(), 100, 0, "");  // a name is needed
-      else w.add_file("big", data.data(), ZRK::max_data_size, 0, "");  // 100 + the largest
+      else w.add_file("big", data.data(), ZRK::max_total_size - 99, 0, "");  // 100 + this pass 32 bits
     });
     EXPECT_EQ(error, zrk_errors::corrupt) << kind;
   }

@@ -8,8 +8,13 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "tests/support/synthetic_rom.h"
 #include "tests/support/temp_dir.h"
@@ -100,6 +105,82 @@ TEST(ZrkProgram, AChangedImageStaysInItsZrkFile) {
   r = run_vexl_in(dir.path(), "-remhead game.zrk");
   EXPECT_EQ(r.err, err_with("Error in game.zrk\n"));
   EXPECT_EQ(read_file(dir.file("game.zrk")), damaged);
+}
+
+// A set of images in one archive, made by the independent writer: members
+// of cheap filler around the image, so that the archive is quick to make.
+struct set_member {
+  std::string name;
+  bytes data;
+};
+
+bytes filler(std::size_t n, unsigned char value) { return bytes(n, value); }
+
+// An image of n bytes that no other member shares: random at the start.
+bytes distinct_image(std::size_t n, std::uint32_t seed) {
+  bytes image = vexl_test::random_bytes(0x10000, seed);
+  image.resize(n, 0x5A);
+  return image;
+}
+
+void make_set(const temp_dir& dir, const std::string& archive, const std::vector<set_member>& members) {
+  std::string names;
+  for (const set_member& m : members) {
+    write_file(dir.file(m.name), m.data);
+    names += " " + shell_quote(m.name);
+  }
+  sh("cd " + shell_quote(dir.path()) + " && " + ZRK_ORACLE_TOOL + " -c " + shell_quote(archive) + names + " && rm" +
+     names);
+}
+
+std::string crc_line(const bytes& data) {
+  char text[32];
+  std::snprintf(text, sizeof text, "CRC32: %08lX\n",
+                crc32(0, data.data(), static_cast<uInt>(data.size())));
+  return text;
+}
+
+// A set whose members add up to more than any image loads its largest
+// member: the members before it are decoded and let pass, those after it
+// never decoded. Written back, a set of up to 16 MiB keeps every other
+// member byte for byte; a larger one is left as it is, with the reason.
+TEST(ZrkProgram, ASetLargerThanAnyImage) {
+  temp_dir dir;
+  const bytes image = distinct_image(0x400000, 21);
+  const std::vector<set_member> about_9_mb = {{"readme.txt", filler(0x20000, 'r')},
+                                              {"a.smc", filler(0x300000, 1)},
+                                              {"game.smc", image},
+                                              {"b.smc", filler(0x200000, 2)}};
+  make_set(dir, "set.zrk", about_9_mb);
+  std::vector<set_member> past_40_mb = {{"readme.txt", filler(0x20000, 'r')}};
+  for (int i = 0; i < 12; ++i) past_40_mb.push_back({"f" + std::to_string(i) + ".smc", filler(0x300000, 10 + i)});
+  past_40_mb.push_back({"game.smc", image});
+  make_set(dir, "big.zrk", past_40_mb);
+  ASSERT_GT(read_file(dir.file("big.zrk")).size(), 0u);
+
+  for (const char* name : {"set.zrk", "big.zrk"}) {
+    SCOPED_TRACE(name);
+    const auto r = run_vexl_in(dir.path(), name);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, err_with(""));
+    EXPECT_NE(r.out.find(crc_line(image)), std::string::npos) << r.out;
+  }
+
+  auto r = run_vexl_in(dir.path(), "-addhead set.zrk");
+  EXPECT_EQ(r.err, err_with(""));
+  const bytes headed = member_of(dir.file("set.zrk"), 2);
+  ASSERT_EQ(headed.size(), image.size() + 512);
+  EXPECT_TRUE(std::equal(image.begin(), image.end(), headed.begin() + 512));
+  for (int i : {0, 1, 3}) EXPECT_EQ(member_of(dir.file("set.zrk"), i), about_9_mb[static_cast<std::size_t>(i)].data);
+
+  const bytes before = read_file(dir.file("big.zrk"));
+  r = run_vexl_in(dir.path(), "-addhead big.zrk");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, err_with("big.zrk holds more than 16 MiB in all, too much to rewrite; left unchanged.\n"));
+  EXPECT_EQ(read_file(dir.file("big.zrk")), before);
+  std::size_t files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) files += entry.is_regular_file();
+  EXPECT_EQ(files, 2u);  // the two sets, no temporary beside them
 }
 
 // The 7-Zip loader comes with its own change; until it is in this build a

@@ -35,6 +35,7 @@ constexpr named_code every_code[] = {
     {file_errors::write_failed, "write_failed"},
     {file_errors::copy_target_failed, "copy_target_failed"},
     {file_errors::source_not_removed, "source_not_removed"},
+    {file_errors::too_large_to_rewrite, "too_large_to_rewrite"},
 };
 constexpr int code_count = sizeof every_code / sizeof every_code[0];
 

@@ -178,13 +178,25 @@ TEST(ZrkFile, AnImageIsWrittenBackBesideTheOtherMembers) {
     EXPECT_EQ(error_code([&] { rewrite_zrk_file(rom, c.loaded_member); }), file_errors::write_failed);
     EXPECT_EQ(read_file(path), before);
   }
-  // More than an archive may hold in all.
-  bytes huge(0x800000, 0x33);
+  // Past 16 MiB in all, before or after the change, the archive is left
+  // as it was; up to it, the set is carried over.
+  const bytes fill(0x1000000 - 0x8000 - 3700, 0x33);
+  write_archive(path, {{"docs/readme.txt", readme}, {"roms/game.smc", image}, {"fill.bin", fill}, {"notes.nfo", notes}});
   rom.inner_name = "roms/game.smc";
-  rom.data = huge.data();
-  rom.size = static_cast<std::uint32_t>(huge.size());
-  EXPECT_EQ(error_code([&] { rewrite_zrk_file(rom, "roms/game.smc"); }), file_errors::write_failed);
-  EXPECT_EQ(read_file(path), before);
+  rom.data = changed.data();
+  rom.size = 0x8000 + 1;
+  const bytes at_the_line = read_file(path);
+  EXPECT_EQ(error_code([&] { rewrite_zrk_file(rom, "roms/game.smc"); }), file_errors::too_large_to_rewrite);
+  EXPECT_EQ(read_file(path), at_the_line);
+  rom.size = 0x8000;
+  rewrite_zrk_file(rom, "roms/game.smc");
+  ASSERT_TRUE(zrk_oracle::read_archive(read_file(path), a, error)) << error;
+  ASSERT_EQ(a.members.size(), 4u);
+  EXPECT_TRUE(a.members[2].data == fill);
+  write_archive(path, {{"roms/game.smc", image}, {"fill.bin", fill}, {"notes.nfo", bytes(3701, 1)}});
+  const bytes past_the_line = read_file(path);
+  EXPECT_EQ(error_code([&] { rewrite_zrk_file(rom, "roms/game.smc"); }), file_errors::too_large_to_rewrite);
+  EXPECT_EQ(read_file(path), past_the_line);
 }
 
 }  // namespace
