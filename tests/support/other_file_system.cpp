@@ -15,8 +15,8 @@ namespace vexl_test {
 other_file_system::other_file_system(const std::string& inside, const std::string& size) {
   std::string mount_error;
   if (geteuid() == 0) {
-    const std::string point = inside + "/other-fs";
-    if (mkdir(point.c_str(), 0755) == 0) {
+    std::string point = inside + "/other-fs-XXXXXX";
+    if (mkdtemp(&point[0]) != nullptr) {
       if (mount("tmpfs", point.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, ("size=" + size).c_str()) == 0) {
         chmod(point.c_str(), 0777);  // tests run parts as another user
         path_ = point;
