@@ -611,7 +611,7 @@ TEST(ContainerChange, AFileThatCannotBeWrittenKeepsItsContentAndAFittingName) {
   write_file(sticky + "/game.smc", known);
   chmod((sticky + "/game.smc").c_str(), 0666);
   const auto r = run_vexl_in(sticky, "-savetype zip -renext game.smc", as_nobody);
-  EXPECT_EQ(r.err, err_with("Error deleting duplicate ROM in game.smc\n"));
+  EXPECT_EQ(r.err, err_with("Error removing game.smc after the conversion to game.ZIP\n"));
   EXPECT_EQ(files_under(sticky), (std::set<std::string>{"game.ZIP", "game.smc"}));
   EXPECT_EQ(read_file(sticky + "/game.smc"), known);
   EXPECT_EQ(image_in(sticky + "/game.ZIP"), known);
