@@ -36,7 +36,8 @@ other_file_system::other_file_system(const std::string& inside, const std::strin
       return;
     }
   }
-  why_not_ = geteuid() != 0 ? "not root, so no tmpfs can be mounted" : "no tmpfs could be mounted (" + mount_error + ")";
+  why_not_ = geteuid() != 0 ? "not root, so no tmpfs can be mounted"
+                            : "no tmpfs could be mounted (" + mount_error + ")";
   why_not_ += ", and /dev/shm is no other file system that can be used";
 }
 

@@ -84,8 +84,7 @@ TEST(InterruptedConversion, TheNextRunRemovesTheOldFileAndThenNothingChanges) {
 
     r = run_vexl_in(dir.path(), f.options + " roms/p.smc");
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.err, err_with("Removed roms/p.smc, its image is already in " + final_path.substr(dir.path().size() + 1) +
-                              "\n"));
+    EXPECT_EQ(r.err, err_with("Removed roms/p.smc, its image is already in roms/" + f.final_name + "\n"));
     EXPECT_EQ(files_under(roms), std::set<std::string>{f.final_name});
     EXPECT_EQ(image_in(final_path), image);  // unzip -t passes, and the one member is the image
     EXPECT_EQ(zip_members(roms, f.final_name), f.member + "\n");
