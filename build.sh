@@ -7,7 +7,7 @@ cd "$(dirname "$0")"
 
 packages="cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libminizip-dev libbz2-dev liblzma-dev zip unzip gzip bzip2
-  xz-utils rhash openssl p7zip-full python3"
+  xz-utils rhash openssl p7zip-full python3 strace"
 missing=""
 for p in $packages; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing="$missing $p"

@@ -9,6 +9,7 @@
 #include "vexl/analysis/analyze_rom.h"
 #include "vexl/analysis/rom_database.h"
 #include "vexl/digest/path_helpers.h"
+#include "vexl/driver/finished_conversion.h"
 #include "vexl/driver/format_extension.h"
 #include "vexl/driver/global_state.h"
 #include "vexl/driver/rom_names.h"
@@ -58,12 +59,6 @@ void report_file_error(file_errors error, const std::string& path) {
   }
 }
 
-// The container the bytes on disk will be in after a write-back: RAR and
-// 7-Zip images are written as ZRK.
-container_type written_kind(container_type type) {
-  return type == container_type::rar || type == container_type::seven_zip ? container_type::zrk : type;
-}
-
 // A rewritten file has a new identity; it is recorded so that a second path
 // to it is still passed over.
 void remember_file(const std::string& path) {
@@ -88,9 +83,10 @@ struct staged_file {
 // rename hook (the database name, or the place in the sort tree) when
 // by_hook, else path with the extension of code. The old name is removed
 // only after the new file has its own, so no name ever holds contents of
-// another kind, and a file already under the new name is never replaced.
-// Returns whether the new file took its name; otherwise the old file is as
-// it was.
+// another kind, and a file already under the new name is never replaced;
+// when that file is this very conversion, finished by a run cut short, the
+// old name goes. Returns whether the image is under its new name;
+// otherwise the old file is as it was.
 bool write_under_new_name(std::string& path, std::uint8_t code, bool by_hook) {
   staged_file staged{create_temporary_beside(path)};
   rom_file copy = current_rom;
@@ -103,15 +99,14 @@ bool write_under_new_name(std::string& path, std::uint8_t code, bool by_hook) {
     return !exists(staged.path);
   }
   const std::string new_name = with_extension(path, output_extension(code));
-  if (!rename_if_absent(staged.path, new_name)) {
+  if (rename_if_absent(staged.path, new_name)) {
+    staged.path.clear();
+    if (remove_converted_original(path, new_name))
+      *message_stream << "Renamed " << base_name(path.c_str()) << " to " << base_name(new_name.c_str()) << std::endl;
+  } else if (settle_finished_conversion(path, new_name, staged.path) == earlier_conversion::none) {
     *message_stream << "Error renaming " << path << " to " << new_name << std::endl;
     return false;
   }
-  staged.path.clear();
-  if (remove_if_dir_writable(path))
-    *message_stream << "Renamed " << base_name(path.c_str()) << " to " << base_name(new_name.c_str()) << std::endl;
-  else
-    *message_stream << "Error deleting duplicate ROM in " << path << std::endl;
   path = new_name;
   current_rom.file_name = new_name;
   return true;
@@ -129,7 +124,7 @@ bool write_back(std::string& path, std::uint8_t code, container_type loaded_type
     *message_stream << path << " is read-only, can't update ROM." << std::endl;
     return false;
   }
-  const container_type kind = written_kind(current_rom.type);
+  const container_type kind = written_container(current_rom.type);
   const bool kind_changes = kind != loaded_type;
   // An archive that holds more than the image is never turned into another
   // container: the new file would lack the other members.
@@ -216,7 +211,7 @@ bool container_change_asked(bool recognised, bool first_copy) {
   }
   // A RAR or 7-Zip file that takes its database name gets the extension
   // of a ZRK archive, so it becomes one first.
-  const bool to_zrk_first = written_kind(current_rom.type) != current_rom.type;
+  const bool to_zrk_first = written_container(current_rom.type) != current_rom.type;
   if (options.rename && first_copy && to_zrk_first) asked = true;
   return asked;
 }
@@ -266,15 +261,15 @@ bool write_and_rename(std::string& path, const analysed_file& file, std::uint8_t
   } else if (file.write_needed) {
     // A change of container that takes the database name is written
     // under that name at once.
-    const bool by_hook = database_name && written_kind(current_rom.type) != file.loaded_type;
+    const bool by_hook = database_name && written_container(current_rom.type) != file.loaded_type;
     written = write_back(path, code, file.loaded_type, file.loaded_member, by_hook);
     renamed = by_hook && written;
-    if (written) outcome.container = written_kind(current_rom.type);
+    if (written) outcome.container = written_container(current_rom.type);
   }
   // A file that was not written keeps its container, and takes the name
   // of that; a RAR or 7-Zip file not made a ZRK archive has no extension
   // of its own and keeps its name.
-  if (database_name && !renamed && (written || written_kind(file.loaded_type) == file.loaded_type))
+  if (database_name && !renamed && (written || written_container(file.loaded_type) == file.loaded_type))
     rename_hook(path.c_str(), written ? code : code_on_disk, nullptr);
   return written;
 }

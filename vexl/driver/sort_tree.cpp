@@ -11,6 +11,7 @@
 #include "vexl/digest/number_text.h"
 #include "vexl/digest/path_helpers.h"
 #include "vexl/driver/exit_status.h"
+#include "vexl/driver/finished_conversion.h"
 #include "vexl/driver/global_state.h"
 #include "vexl/driver/rom_names.h"
 #include "vexl/driver/save_rename.h"
@@ -101,8 +102,15 @@ void sort_into_directories(const char* path, std::uint8_t code, const char* cont
     target += '/';
     target += base_name(source.c_str());
   }
-  // A name already taken is numbered like an unrecognised file rather than
-  // stopping the run.
+  // A converted file whose name already holds this very conversion,
+  // finished by a run cut short, completes it; any other name already
+  // taken is numbered like an unrecognised file rather than stopping the
+  // run.
+  if (content != nullptr && name_taken(target) &&
+      settle_finished_conversion(source, target, content) != earlier_conversion::none) {
+    if (options.save_renames && recognised) write_saveren_line(source, target);
+    return;
+  }
   target = free_name(target);
 
   try {
@@ -117,7 +125,6 @@ void sort_into_directories(const char* path, std::uint8_t code, const char* cont
     else *message_stream << "Error deleting duplicate ROM in " << source << std::endl;
   }
   // The old file goes only once its new contents are in the tree.
-  if (content != nullptr && !remove_if_dir_writable(source))
-    *message_stream << "Error deleting duplicate ROM in " << source << std::endl;
+  if (content != nullptr) remove_converted_original(source, target);
   if (options.save_renames && recognised) write_saveren_line(source, target);
 }

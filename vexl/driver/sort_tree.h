@@ -12,7 +12,9 @@
 // fails before the source is gone ends the run with status 2; a move that
 // copied the file but could not remove the source is reported and the run
 // goes on. With content (a finished file beside path, see rename_action),
-// content is moved into the tree and path removed after it.
+// content is moved into the tree and path removed after it; when the
+// unnumbered name in the tree already holds what content holds, the earlier
+// conversion is completed instead (see settle_finished_conversion).
 void sort_into_directories(const char* path, std::uint8_t code, const char* content = nullptr);
 
 // The directory text of one sort key for the current recognised ROM;

@@ -19,13 +19,16 @@ bool rename_if_absent(const std::string& old_path, const std::string& new_path);
 bool make_writable(const std::string& path);
 
 // Copies source to a new file target through load_buffer (the image held
-// there is overwritten). Throws file_errors: cannot_open when the source
-// cannot be opened, copy_target_failed when the target exists, cannot be
-// made, or was not written whole (a partial target is removed again).
+// there is overwritten). The copy is written under a temporary name beside
+// target, complete, synced and with the source's permission bits, and only
+// then takes target's name, which it never takes from another file. Throws
+// file_errors: cannot_open when the source cannot be opened,
+// copy_target_failed when the target exists, cannot be made, or was not
+// written whole (the temporary file is removed again).
 void copy_file(const std::string& source, const std::string& target);
 
-// Moves source to target, by renaming or else by copying and removing the
-// source. Never replaces an existing target. Throws file_errors as
-// copy_file, or source_not_removed when the copy is complete but the source
-// could not be removed (both files are then in place).
+// Moves source to target, by renaming or else by copying (copy_file) and
+// then removing the source. Never replaces an existing target. Throws
+// file_errors as copy_file, or source_not_removed when the copy is complete
+// but the source could not be removed (both files are then in place).
 void move_file(const std::string& source, const std::string& target);

@@ -1,6 +1,7 @@
 #include "vexl/files/replacement_file.h"
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -108,10 +109,14 @@ void replacement_file::write_at(std::uint64_t offset, const unsigned char* data,
   }
 }
 
-void replacement_file::commit() {
+void replacement_file::commit() { publish(true); }
+
+void replacement_file::commit_new() { publish(false); }
+
+void replacement_file::publish(bool may_replace) {
   bool ok = fd_.valid() && (::fsync(fd_.get()) == 0 || errno == EINVAL);
   ok = fd_.close_checked() && ok;
-  ok = ok && ::rename(temp_.c_str(), target_.c_str()) == 0;
+  ok = ok && (may_replace ? ::rename(temp_.c_str(), target_.c_str()) == 0 : rename_no_replace(temp_, target_));
   if (!ok) {
     discard();
     throw file_errors::write_failed;
@@ -135,6 +140,18 @@ std::string create_temporary_beside(const std::string& beside) {
     throw file_errors::write_failed;
   }
   return name;
+}
+
+bool rename_no_replace(const std::string& old_path, const std::string& new_path) {
+  if (renameat2(AT_FDCWD, old_path.c_str(), AT_FDCWD, new_path.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return false;
+  // The file system cannot refuse in one step: a test for the name first.
+  struct stat st;
+  if (lstat(new_path.c_str(), &st) == 0) {
+    errno = EEXIST;
+    return false;
+  }
+  return ::rename(old_path.c_str(), new_path.c_str()) == 0;
 }
 
 bool is_temporary_name(const char* name) {

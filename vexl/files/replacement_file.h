@@ -35,10 +35,15 @@ class replacement_file {
   // Flushes, closes and renames the new file over the target; on failure
   // the new file is removed.
   void commit();
+  // The same, but never over anything: when the target's name is taken by
+  // then, the new file is removed and write_failed thrown.
+  void commit_new();
   // Closes and removes the new file; the target is left as it was.
   void discard();
 
  private:
+  void publish(bool may_replace);
+
   std::string target_;
   std::string temp_;
   unique_fd fd_;
@@ -51,6 +56,10 @@ class replacement_file {
 // to write a file that takes another name afterwards. Throws
 // file_errors::write_failed.
 std::string create_temporary_beside(const std::string& beside);
+
+// Renames without ever replacing what is at new_path; false, errno EEXIST,
+// when something is there.
+bool rename_no_replace(const std::string& old_path, const std::string& new_path);
 
 // Whether a file name (without directory) is one of the temporary names
 // above, which a directory walk passes over.

@@ -6,8 +6,12 @@
 #include "vexl/files/zip_file.h"
 #include "vexl/files/zrk_file.h"
 
+container_type written_container(container_type type) {
+  return type == container_type::rar || type == container_type::seven_zip ? container_type::zrk : type;
+}
+
 void write_rom_file(const rom_file& rom) {
-  switch (rom.type) {
+  switch (written_container(rom.type)) {
     case container_type::zip:
       write_zip_file(rom);
       return;
@@ -17,10 +21,7 @@ void write_rom_file(const rom_file& rom) {
     case container_type::bzip2:
       write_bzip2_file(rom);
       return;
-    case container_type::rar:
-    case container_type::seven_zip:
     case container_type::zrk:
-      // RAR and 7-Zip cannot be written: their images become ZRK archives.
       write_zrk_file(rom);
       return;
     default:

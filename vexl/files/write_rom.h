@@ -6,6 +6,10 @@
 
 #include "vexl/files/rom_file.h"
 
+// The container an image of `type` is written in: RAR and 7-Zip cannot be
+// written, their images become ZRK archives.
+container_type written_container(container_type type);
+
 // Writes rom.size bytes from rom.data over rom.file_name in the container
 // rom.type names; the old file stays whole until the new one is complete.
 // Throws file_errors::write_failed.

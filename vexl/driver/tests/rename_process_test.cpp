@@ -15,11 +15,24 @@
 #include "tests/support/synthetic_rom.h"
 #include "tests/support/temp_dir.h"
 #include "vexl/analysis/tests/known_images.h"
+#include "vexl/driver/tests/program_files.h"
 #include "vexl/driver/tests/program_run.h"
 
+using program_test::as_nobody;
 using program_test::err_with;
+using program_test::files_under;
+using program_test::image_in;
+using program_test::is_root;
+using program_test::known_file;
+using program_test::pinball;
+using program_test::pinball_name;
 using program_test::run_vexl_in;
+using program_test::sh;
+using program_test::text_bytes;
 using program_test::text_of;
+using program_test::tree_of;
+using program_test::unknown_file;
+using program_test::zip_members;
 using vexl_test::bytes;
 using vexl_test::file_exists;
 using vexl_test::read_file;
@@ -29,9 +42,7 @@ using vexl_test::write_file;
 
 namespace {
 
-// Records of the database and the names they give.
-constexpr std::uint32_t pinball = 0x008463A0u;  // verified, USA, revision 1.1
-const std::string pinball_name = "Super Pinball - Behind the Mask (U) (R1.1)";
+// Records of the database and the names they give, besides pinball.
 constexpr std::uint32_t donkey = 0x006364DBu;  // verified, USA
 const std::string donkey_name = "Donkey Kong Country 2 - Diddy's Kong Quest (U)";
 constexpr std::uint32_t stimpy = 0x672EBF39u;  // not verified, USA, a '$' in its name
@@ -43,45 +54,6 @@ constexpr std::uint32_t estpolis_bs = 0x12BE0709u;
 const std::string estpolis_bs_name = "Estpolis Denki (Satellaview) (J)";
 constexpr std::uint32_t estpolis = 0x896B37FBu;
 const std::string estpolis_name = "Estpolis Denki (J)";
-
-// A 2 Mbit LoROM image with a copier header of no known kind (format code
-// 1, "SMC"); its CRC-32 is forged to the record's key.
-bytes known_file(std::uint32_t crc, std::uint32_t seed = 3) {
-  vexl_test::synthetic_rom rom;
-  rom.size = 0x40000;
-  rom.seed = seed;
-  bytes image = vexl_test::build_image(rom);
-  road_test::forge_crc(image, crc);
-  return vexl_test::with_copier_header(image, vexl_test::copier_kind::unknown);
-}
-
-bytes unknown_file(std::uint32_t seed) {
-  vexl_test::synthetic_rom rom;
-  rom.size = 0x40000;
-  rom.seed = seed;
-  return vexl_test::with_copier_header(vexl_test::build_image(rom), vexl_test::copier_kind::unknown);
-}
-
-bytes text_bytes(const std::string& text) { return bytes(text.begin(), text.end()); }
-
-void sh(const std::string& command) { ASSERT_EQ(vexl_test::run_shell(command), 0) << command; }
-
-// Every file under root, as paths relative to it.
-std::set<std::string> files_under(const std::string& root) {
-  std::set<std::string> files;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
-    if (!entry.is_directory()) files.insert(std::filesystem::relative(entry.path(), root).string());
-  return files;
-}
-
-std::string zip_members(const std::string& dir, const std::string& zip) {
-  temp_dir io;
-  sh("cd " + shell_quote(dir) + " && unzip -Z1 " + shell_quote(zip) + " > " + io.file("list"));
-  return text_of(io.file("list"));
-}
-
-bool is_root() { return geteuid() == 0; }
-const std::string as_nobody = "setpriv --reuid=65534 --regid=65534 --clear-groups";
 
 // --- Renaming in place -----------------------------------------------------
 
@@ -505,43 +477,6 @@ TEST(Sort, AMoveToAnotherFileSystemCopiesWholeOrNotAtAll) {
 
 // --- Changes of container, write-back failures, links, temporary files ----
 
-namespace {
-
-// The image a file holds, read back by the independent tools: unzip (after
-// testing the archive), gzip, bzip2, the ZRK oracle, or the bytes as they are.
-bytes image_in(const std::string& path) {
-  temp_dir io;
-  const std::string p = shell_quote(path), out = shell_quote(io.file("out"));
-  const std::string ext = path.substr(path.rfind('.') + 1);
-  if (ext == "ZIP" || ext == "zip") {
-    sh("unzip -tqq " + p + " && unzip -p " + p + " > " + out);
-  } else if (ext == "gz") {
-    sh("gzip -dc " + p + " > " + out);
-  } else if (ext == "bz2") {
-    sh("bzip2 -dc " + p + " > " + out);
-  } else if (ext == "ZRK" || ext == "zrk") {
-    sh(std::string(ZRK_ORACLE_TOOL) + " " + p + " 0 > " + out);
-  } else {
-    return read_file(path);
-  }
-  return read_file(io.file("out"));
-}
-
-// Every file under root with its bytes, links as "-> target".
-std::map<std::string, bytes> tree_of(const std::string& root) {
-  std::map<std::string, bytes> tree;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
-    const std::string name = std::filesystem::relative(entry.path(), root).string();
-    if (entry.is_symlink())
-      tree[name] = text_bytes("-> " + std::filesystem::read_symlink(entry.path()).string());
-    else if (!entry.is_directory())
-      tree[name] = read_file(entry.path().string());
-  }
-  return tree;
-}
-
-}  // namespace
-
 // A change of container is written once, under the name it ends with, and
 // the old name goes after it; a file under the old stem with the new
 // extension is no obstacle, one under the final name is never replaced.
@@ -676,7 +611,7 @@ TEST(ContainerChange, AFileThatCannotBeWrittenKeepsItsContentAndAFittingName) {
   write_file(sticky + "/game.smc", known);
   chmod((sticky + "/game.smc").c_str(), 0666);
   const auto r = run_vexl_in(sticky, "-savetype zip -renext game.smc", as_nobody);
-  EXPECT_EQ(r.err, err_with("Error deleting duplicate ROM in game.smc\n"));
+  EXPECT_EQ(r.err, err_with("Error removing game.smc after the conversion to game.ZIP\n"));
   EXPECT_EQ(files_under(sticky), (std::set<std::string>{"game.ZIP", "game.smc"}));
   EXPECT_EQ(read_file(sticky + "/game.smc"), known);
   EXPECT_EQ(image_in(sticky + "/game.ZIP"), known);

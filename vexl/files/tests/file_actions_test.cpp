@@ -1,13 +1,18 @@
 // File actions and the seen-file set. Tests of rights run the action as an
 // unprivileged user, since root may write anywhere.
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include "tests/support/other_file_system.h"
 #include "tests/support/temp_dir.h"
 #include "vexl/files/file_actions.h"
 #include "vexl/files/load_buffer.h"
+#include "vexl/files/replacement_file.h"
 #include "vexl/files/seen_files.h"
 #include "vexl/files/tests/test_images.h"
 
@@ -106,6 +111,39 @@ TEST(MakeWritable, AddsOnlyTheOwnersWriteBit) {
   EXPECT_FALSE(make_writable(t.rw + "/missing"));
 }
 
+// Runs body in a child that a write past `limit` bytes kills, as a kill
+// in the middle of a copy would; returns the signal that ended it, or 0.
+int signal_ending_child(const std::function<void()>& body, long limit) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    signal(SIGXFSZ, SIG_DFL);
+    const struct rlimit no_core = {0, 0}, size = {static_cast<rlim_t>(limit), static_cast<rlim_t>(limit)};
+    if (setrlimit(RLIMIT_CORE, &no_core) != 0 || setrlimit(RLIMIT_FSIZE, &size) != 0) _exit(250);
+    try {
+      body();
+    } catch (...) {
+    }
+    _exit(0);
+  }
+  int status = 0;
+  if (pid < 0 || waitpid(pid, &status, 0) != pid) return -1;
+  return WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+}
+
+// The names in dir that are not the temporary names of unfinished writes,
+// and how many of those there are.
+std::vector<std::string> finished_entries(const std::string& dir, std::size_t& temporaries) {
+  std::vector<std::string> names;
+  temporaries = 0;
+  for (const std::string& name : dir_entries(dir)) {
+    if (is_temporary_name(name.c_str()))
+      ++temporaries;
+    else
+      names.push_back(name);
+  }
+  return names;
+}
+
 TEST(CopyFile, CopiesEveryByteThroughTheLoadersBuffer) {
   loader_setup setup(1000);  // many rounds through a small buffer
   temp_dir dir;
@@ -135,6 +173,9 @@ TEST(CopyFile, FailuresAndTheirCodes) {
   EXPECT_EQ(error_in_child([&] { copy_file(dir.file("big"), dir.file("big.copy")); }, false, 100000),
             file_errors::copy_target_failed);
   EXPECT_FALSE(file_exists(dir.file("big.copy")));
+  std::size_t temporaries = 0;
+  finished_entries(dir.path(), temporaries);
+  EXPECT_EQ(temporaries, 0u);
 }
 
 TEST(MoveFile, RenamesWithinAFileSystem) {
@@ -160,33 +201,62 @@ TEST(MoveFile, NeverReplacesAnExistingTarget) {
   EXPECT_EQ(error_code([&] { move_file(dir.file("missing"), dir.file("c")); }), file_errors::cannot_open);
 }
 
-// A directory on another file system than the test's temporary one.
-std::string other_file_system(const std::string& here) {
-  struct stat a, b;
-  if (stat(here.c_str(), &a) != 0 || stat("/dev/shm", &b) != 0 || a.st_dev == b.st_dev) return "";
-  char tmpl[] = "/dev/shm/vexl-move-XXXXXX";
-  return mkdtemp(tmpl) != nullptr ? tmpl : "";
+// Across file systems the copy goes through a temporary name in the target
+// folder and gets the source's mode bits on its own descriptor, whatever
+// the umask; only then does the source go.
+TEST(MoveFile, AcrossFileSystemsCopiesKeepsTheModeAndRemovesTheSource) {
+  loader_setup setup(4096);  // many writes for one copy
+  temp_dir dir;
+  vexl_test::other_file_system other(dir.path());
+  if (!other.available()) GTEST_SKIP() << other.why_not();
+  const bytes data = make_image(100000, 6);
+  const mode_t old_mask = umask(077);
+  for (const mode_t mode : {0604u, 0666u, 0755u, 0400u}) {
+    SCOPED_TRACE(mode);
+    const std::string name = "a" + std::to_string(mode);
+    write_file(dir.file(name), data);
+    chmod(dir.file(name).c_str(), mode);
+    move_file(dir.file(name), other.path() + "/" + name);
+    EXPECT_FALSE(file_exists(dir.file(name)));
+    EXPECT_EQ(read_file(other.path() + "/" + name), data);
+    EXPECT_EQ(mode_of(other.path() + "/" + name), mode);
+  }
+  umask(old_mask);
+  std::size_t temporaries = 0;
+  EXPECT_EQ(finished_entries(other.path(), temporaries).size(), 4u);
+  EXPECT_EQ(temporaries, 0u);
 }
 
-TEST(MoveFile, AcrossFileSystemsCopiesKeepsTheModeAndRemovesTheSource) {
+// Whatever stops a copy, the source stays whole and nothing holds the
+// target's name: a failed write leaves nothing, a kill at most a temporary
+// file, and a name that is taken is never replaced.
+TEST(MoveFile, AcrossFileSystemsACopyThatDoesNotFinishKeepsTheSource) {
   loader_setup setup(4096);
   temp_dir dir;
-  std::string other = other_file_system(dir.path());
-  if (other.empty()) GTEST_SKIP() << "no second file system";
-  bytes data = make_image(100000, 6);
-  write_file(dir.file("a"), data);
-  chmod(dir.file("a").c_str(), 0604);
-  move_file(dir.file("a"), other + "/a");
-  EXPECT_FALSE(file_exists(dir.file("a")));
-  EXPECT_EQ(read_file(other + "/a"), data);
-  EXPECT_EQ(mode_of(other + "/a"), 0604u);
+  vexl_test::other_file_system other(dir.path());
+  if (!other.available()) GTEST_SKIP() << other.why_not();
+  const bytes data = make_image(100000, 7);
+  const std::string source = dir.file("b"), target = other.path() + "/b";
+  write_file(source, data);
+  std::size_t temporaries = 0;
 
-  // A write failure on the way keeps the source and leaves no target.
-  write_file(dir.file("b"), data);
-  EXPECT_EQ(error_in_child([&] { move_file(dir.file("b"), other + "/b"); }, false, 50000), file_errors::copy_target_failed);
-  EXPECT_EQ(read_file(dir.file("b")), data);
-  EXPECT_FALSE(file_exists(other + "/b"));
-  sh("rm -rf " + shell_quote(other));
+  EXPECT_EQ(error_in_child([&] { move_file(source, target); }, false, 50000), file_errors::copy_target_failed);
+  EXPECT_EQ(read_file(source), data);
+  EXPECT_TRUE(finished_entries(other.path(), temporaries).empty());
+  EXPECT_EQ(temporaries, 0u);
+
+  EXPECT_EQ(signal_ending_child([&] { move_file(source, target); }, 50000), SIGXFSZ);
+  EXPECT_EQ(read_file(source), data);
+  EXPECT_TRUE(finished_entries(other.path(), temporaries).empty());
+  EXPECT_EQ(temporaries, 1u);
+  sh("rm -f " + shell_quote(other.path()) + "/.vexl-*.tmp");
+
+  write_file(target, {9});
+  EXPECT_EQ(error_code([&] { move_file(source, target); }), file_errors::copy_target_failed);
+  EXPECT_EQ(read_file(source), data);
+  EXPECT_EQ(read_file(target), bytes{9});
+  EXPECT_EQ(finished_entries(other.path(), temporaries), std::vector<std::string>{"b"});
+  EXPECT_EQ(temporaries, 0u);
 }
 
 TEST(MoveFile, ASourceThatCannotBeRemovedStaysBesideAWholeCopy) {
