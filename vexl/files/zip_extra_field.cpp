@@ -21,3 +21,13 @@ bool carried_extra_field(const std::vector<char>& stored, std::size_t appended, 
   }
   return carried.size() + appended <= 0xFFFF;
 }
+
+bool comment_found_after(const std::vector<char>& extra) {
+  std::size_t at = 0;
+  while (at + 4 <= extra.size()) {
+    const auto* field = reinterpret_cast<const std::uint8_t*>(extra.data() + at);
+    if (load_le16(field) == 0x0001) return false;
+    at += 4 + load_le16(field + 2);
+  }
+  return at == extra.size();
+}

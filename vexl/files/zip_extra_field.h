@@ -14,3 +14,9 @@
 // block would follow (it would read as part of the tail), or a field longer
 // than its 16-bit length allows once the block is added.
 bool carried_extra_field(const std::vector<char>& stored, std::size_t appended, std::vector<char>& carried);
+
+// Whether minizip's reader finds a member's comment where it is stored. It
+// reaches the comment by walking the central extra field and lands on it
+// only when the field is whole fields none of which is a zip64 block (of
+// those it reads only the values it needs, not the block's length).
+bool comment_found_after(const std::vector<char>& extra);

@@ -236,6 +236,8 @@ std::size_t central_zip64_block(const member_info& m, std::uint64_t local_header
 void copy_member_raw(unzFile z, zip_output& out, const member_info& m) {
   if (m.info.flag & 1) throw file_errors::write_failed;  // encrypted: not carried over blind
   if (!writable_as_stored(m.name) || !writable_as_stored(m.comment)) throw file_errors::write_failed;
+  // A comment minizip read from elsewhere than where it is stored.
+  if (!m.comment.empty() && !comment_found_after(m.extra)) throw file_errors::write_failed;
   const int zip64 = m.info.uncompressed_size >= 0xFFFFFFFFu || m.info.compressed_size >= 0xFFFFFFFFu;
   const std::size_t central_block = central_zip64_block(m, out.position());
   std::vector<char> global;
