@@ -35,6 +35,10 @@ ODD_ARCHIVE_COMMENT = ("Sammlung: Pokémon, ポケモン. ".encode() + bytes(ran
 ODD_MEMBER_COMMENT = bytes(range(0xFF, 0x7F, -1)) * 9 + "läs mig först".encode()
 CUSTOM_EXTRA = struct.pack("<HH", 0xCAFE, 6) + b"vexl\x00\xff"
 DAMAGED_TAIL = b"\x07\x08\x09"  # too short to be a field of its own
+# A zip64 block beside sizes the headers hold in 32 bits, so that no reader
+# needs its values. minizip's reader skips only its head and walks its bytes
+# as fields: it then takes "wrong!" for a 6-byte comment after the extra field.
+ZIP64_BLOCK = struct.pack("<HH", 1, 16) + struct.pack("<HH", 0x4242, 6) + b"filler" + b"wrong!"
 
 
 def member(name, data, comment=b"", extra=b"", folder=False, method=zipfile.ZIP_DEFLATED, date=DATE):
@@ -60,6 +64,14 @@ def samples(image):
                        ODD_ARCHIVE_COMMENT),
         "damaged-extra": ([member("readme.txt", readme, extra=CUSTOM_EXTRA + DAMAGED_TAIL), member("game.smc", image)],
                           b""),
+        # minizip's reader looks for the comment in the wrong place after
+        # these two extra fields.
+        "damaged-extra-comment": ([member("game.smc", image),
+                                   member("readme.txt", readme, extra=CUSTOM_EXTRA + DAMAGED_TAIL, comment=b"a note")],
+                                  b""),
+        "zip64-extra-comment": ([member("game.smc", image),
+                                 member("readme.txt", readme, extra=ZIP64_BLOCK + CUSTOM_EXTRA, comment=b"a note")],
+                                b""),
     }
 
 

@@ -488,12 +488,15 @@ TEST(ArchiveMembers, AZipWrittenBackKeepsEveryStoredNameAndComment) {
 
 // minizip writes names and comments as C strings: one with a NUL inside
 // would come back cut (a folder entry "\0di/" as an empty name, a file).
-// Such an archive is not written: the program says so and leaves it as it
-// was, with no temporary file beside it.
-TEST(ArchiveMembers, AZipWithANulInANameOrCommentIsLeftAsItWas) {
+// Its reader finds a member comment after an extra field with a damaged
+// tail or a zip64 block in the wrong place. Such an archive is not written:
+// the program says so and leaves it as it was, with no temporary file
+// beside it.
+TEST(ArchiveMembers, AZipWhoseStoredValuesCannotBeCarriedIsLeftAsItWas) {
   temp_dir samples;
   ASSERT_TRUE(vexl_test::make_zip_samples(samples.path(), plain_image()));
-  for (const char* sample : {"nul-folder", "nul-member-comment", "nul-archive-comment", "nul-image-name"}) {
+  for (const char* sample : {"nul-folder", "nul-member-comment", "nul-archive-comment", "nul-image-name",
+                             "damaged-extra-comment", "zip64-extra-comment"}) {
     SCOPED_TRACE(sample);
     temp_dir dir;
     const std::string zip = std::string(sample) + ".zip";

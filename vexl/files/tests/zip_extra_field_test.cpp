@@ -1,6 +1,7 @@
 // The extra field a copied zip member is written with: every stored byte
 // but the zip64 blocks, or a refusal where minizip's own zip64 block would
-// change what the stored bytes say.
+// change what the stored bytes say; and whether minizip's reader finds the
+// comment that follows the field.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -60,6 +61,26 @@ TEST(ZipExtraField, KeepsStoredBytesLessZip64BlocksOrRefuses) {
       EXPECT_EQ(carried, c.carried) << c.what;
     }
   }
+}
+
+TEST(ZipExtraField, MinizipFindsTheCommentOnlyAfterWholeFieldsWithoutZip64Blocks) {
+  const std::vector<char> custom = field(0xCAFE, "vexl");
+  std::vector<char> overrun = field(0x7075, "abc");
+  overrun[2] = 9;
+  const struct {
+    const char* what;
+    std::vector<char> extra;
+    bool found;
+  } cases[] = {
+      {"no extra field", {}, true},
+      {"whole fields", custom + field(0x5455, "12345"), true},
+      {"an empty field", field(0xCAFE, ""), true},
+      {"a zip64 block", field(0x0001, std::string(16, '\0')) + custom, false},
+      {"a zip64 block at the end", custom + field(0x0001, std::string(8, '\0')), false},
+      {"a short tail", custom + std::vector<char>{'\x07', '\x08'}, false},
+      {"an overrunning field", custom + overrun, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(comment_found_after(c.extra), c.found) << c.what;
 }
 
 }  // namespace

@@ -190,12 +190,15 @@ TEST(ZipRewrite, StoredNamesCommentsAndExtraFieldsAreCarriedWhole) {
 }
 
 // minizip takes names and comments as C strings: a stored one with a NUL
-// inside cannot be written again, and the archive stays as it was.
-TEST(ZipRewrite, ANulInsideANameOrCommentLeavesTheArchiveAsItWas) {
+// inside cannot be written again. Nor can a member comment that minizip's
+// reader looks for in the wrong place (after an extra field with a damaged
+// tail or a zip64 block). The archive stays as it was.
+TEST(ZipRewrite, ValuesMinizipCannotCarryLeaveTheArchiveAsItWas) {
   loader_setup setup;
   temp_dir samples;
   ASSERT_TRUE(vexl_test::make_zip_samples(samples.path(), make_image(0x40000, 23)));
-  for (const char* sample : {"nul-folder", "nul-member-comment", "nul-archive-comment", "nul-image-name"}) {
+  for (const char* sample : {"nul-folder", "nul-member-comment", "nul-archive-comment", "nul-image-name",
+                             "damaged-extra-comment", "zip64-extra-comment"}) {
     SCOPED_TRACE(sample);
     temp_dir dir;
     const std::string path = dir.file("a.zip");
