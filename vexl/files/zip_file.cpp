@@ -180,10 +180,22 @@ class zip_output {
   zipFile zf_ = nullptr;
 };
 
+constexpr unsigned utf8_name_flag = 0x800;
+
+// How a stored name is read: by its UTF-8 flag, and unzip takes a name
+// from a DOS host (the made-by value minizip writes by default) as code
+// page 437.
+struct name_reading {
+  uLong made_by = 0;
+  unsigned flags = 0;
+};
+
 // One member holding the image, deflated at level 9, without date or
-// attributes.
-void add_image_member(zipFile zf, const std::string& member, const rom_file& rom) {
-  bool ok = zipOpenNewFileInZip64(zf, member.c_str(), nullptr, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 9, 0) == ZIP_OK;
+// attributes; a stored name it keeps is read as it was.
+void add_image_member(zipFile zf, const std::string& member, const rom_file& rom, name_reading reading = {}) {
+  bool ok = zipOpenNewFileInZip4_64(zf, member.c_str(), nullptr, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 9, 0,
+                                    -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0, reading.made_by,
+                                    reading.flags, 0) == ZIP_OK;
   if (ok) {
     std::uint32_t done = 0;
     while (ok && done < rom.size) {
@@ -269,7 +281,7 @@ void copy_member_raw(unzFile z, zip_output& out, const member_info& m) {
                                     static_cast<uInt>(local.size()), global.empty() ? nullptr : global.data(),
                                     static_cast<uInt>(global.size()), m.comment.empty() ? nullptr : m.comment.c_str(),
                                     method, level, 1, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0,
-                                    m.info.version, m.info.flag & 0x800u, zip64) == ZIP_OK;
+                                    m.info.version, m.info.flag & utf8_name_flag, zip64) == ZIP_OK;
   std::uint64_t copied = 0;
   if (ok) {
     std::vector<unsigned char> chunk(64 * 1024);
@@ -323,6 +335,8 @@ void rewrite_zip_file(const rom_file& rom, const std::string& loaded_member) {
   const std::string stored_base = image.name.substr(image.name.rfind('/') + 1);
   const bool keeps_name = rom.inner_name == loaded_member || new_base == stored_base;
   const std::string member = keeps_name ? image.name : new_base;
+  name_reading kept_reading;
+  if (keeps_name) kept_reading = {image.info.version, static_cast<unsigned>(image.info.flag) & utf8_name_flag};
   if (!writable_as_stored(member)) throw file_errors::write_failed;
 
   unz_global_info64 global{};
@@ -341,7 +355,7 @@ void rewrite_zip_file(const rom_file& rom, const std::string& loaded_member) {
     member_info m;
     if (unzGetFilePos64(z, &pos) != UNZ_OK || !read_member_info(z, m)) throw file_errors::write_failed;
     if (same_position(pos, chosen.pos)) {
-      add_image_member(out.get(), member, rom);
+      add_image_member(out.get(), member, rom, kept_reading);
     } else {
       if (m.name == member) throw file_errors::write_failed;  // two members of one name
       copy_member_raw(z, out, m);
