@@ -31,6 +31,7 @@ NO_DATE = (1980, 0, 0, 0, 0, 0)  # stored as 0, as vexl writes its own members
 LONG_NAME = "d00_" + "x" * 131 + "/" + "y" * 133 + "/game.smc"  # 278 bytes
 NUL_FOLDER = b"\0di/"
 NUL_IMAGE_NAME = b"ro\0ms/game.smc"
+UTF8_IMAGE_NAME = "Spiele/Pokémon – ポケモン.smc"  # stored with the UTF-8 flag
 ODD_ARCHIVE_COMMENT = ("Sammlung: Pokémon, ポケモン. ".encode() + bytes(range(0x80, 0x100))) * 12
 ODD_MEMBER_COMMENT = bytes(range(0xFF, 0x7F, -1)) * 9 + "läs mig först".encode()
 CUSTOM_EXTRA = struct.pack("<HH", 0xCAFE, 6) + b"vexl\x00\xff"
@@ -51,6 +52,7 @@ def samples(image):
     notes = bytes(range(256)) * 3
     return {
         "long-name": ([member(LONG_NAME, image), member("readme.txt", readme)], b""),
+        "utf8-image-name": ([member(UTF8_IMAGE_NAME, image), member("readme.txt", readme)], b""),
         "nul-folder": ([member(NUL_FOLDER, b"", folder=True), member("game.smc", image)], b""),
         "nul-image-name": ([member(NUL_IMAGE_NAME, image), member("readme.txt", readme)], b""),
         "nul-member-comment": ([member("game.smc", image), member("readme.txt", readme, comment=b"see\0below")],

@@ -12,7 +12,7 @@ namespace vexl_test {
 // Writes dir/<sample>.zip for every sample, with `image` as the image
 // member; false when the maker failed. Samples: long-name (a 278-byte image
 // name with folders, beside readme.txt), damaged-extra, odd-fields,
-// nul-folder, nul-image-name, nul-member-comment, nul-archive-comment,
+// utf8-image-name (the image's name flagged as UTF-8), nul-folder, nul-image-name, nul-member-comment, nul-archive-comment,
 // damaged-extra-comment, zip64-extra-comment.
 bool make_zip_samples(const std::string& dir, const std::vector<unsigned char>& image);
 

@@ -446,6 +446,7 @@ TEST(ArchiveMembers, AZipWrittenBackKeepsEveryStoredNameAndComment) {
       {"long-name", long_name, "readme.txt"},
       {"odd-fields", "game.smc", "notes.nfo"},       // long non-ASCII comments, a UTF-8 name, a date of 0
       {"damaged-extra", "game.smc", "readme.txt"},  // an extra field with a 3-byte tail
+      {"utf8-image-name", "Spiele/Pokémon – ポケモン.smc", "readme.txt"},  // read as UTF-8 still
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.sample);

@@ -59,6 +59,15 @@ rom_file loaded_record(mixed_archive& a, bytes& data, const std::string& inner) 
   return rom;
 }
 
+// What says how a zip_listing line's name is read: the host it was made
+// on and the UTF-8 flag.
+std::string name_reading(const std::string& line) {
+  const auto made_by = line.find(" made_by="), flags = line.find(" flags=");
+  if (made_by == std::string::npos || flags == std::string::npos) return "?";
+  return std::to_string(std::stoul(line.substr(made_by + 9)) >> 8) + " " +
+         std::to_string(std::stoul(line.substr(flags + 7)) & 0x800);
+}
+
 TEST(ZipRewrite, OtherMembersAreCarriedOverUnchanged) {
   loader_setup setup;
   mixed_archive a;
@@ -143,6 +152,7 @@ TEST(ZipRewrite, StoredNamesCommentsAndExtraFieldsAreCarriedWhole) {
       {"odd-fields", nullptr, "game.smc"},
       {"damaged-extra", nullptr, "game.smc"},  // a 3-byte tail after the last field
       {"nul-image-name", "New Game.smc", "New Game.smc"},
+      {"utf8-image-name", nullptr, "Spiele/Pokémon – ポケモン.smc"},  // and its UTF-8 flag
   };
   temp_dir samples;
   ASSERT_TRUE(vexl_test::make_zip_samples(samples.path(), make_image(0x40000, 21)));
@@ -177,6 +187,9 @@ TEST(ZipRewrite, StoredNamesCommentsAndExtraFieldsAreCarriedWhole) {
     for (std::size_t i = 1; i < after.size(); ++i) {
       if (vexl_test::listed_names(after[i]) == image_names) {
         ++image_lines;
+        if (vexl_test::listed_names(before[i]) == image_names) {
+          EXPECT_EQ(name_reading(after[i]), name_reading(before[i])) << "a kept name is read as before";
+        }
       } else {
         EXPECT_EQ(after[i], before[i]) << "member " << i;
       }
