@@ -9,9 +9,10 @@ Usage: make_zip_samples.py OUT_DIR [IMAGE [SAMPLE...]]
 Writes SAMPLE.zip into OUT_DIR for each sample named (all when none is),
 with the bytes of the file IMAGE as the image member (a small filler when
 no IMAGE is given). With --fuzz-corpus, every sample is written into DIR as
-an input of zip_rewrite_fuzz instead: a leading byte that makes the target
-read the rest as an archive (one input that keeps the member's name, one
-that renames it).
+two inputs of zip_rewrite_fuzz instead, each the archive after a leading
+byte that makes the target read it as one: byte 2 asks for the new name
+"game.smc" (the base name most samples' image has already), byte 0 for
+another name.
 
 The archives come from Python's zipfile module. A name with a NUL byte in
 it cannot be made there, so it is written with a stand-in of the same
