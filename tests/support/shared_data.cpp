@@ -6,11 +6,13 @@
 
 namespace vexl_test {
 
-std::string shared_path(const std::string& relative) {
+std::string source_path(const std::string& relative) {
   const char* env = std::getenv("VEXL_SOURCE_DIR");
   std::string root = env != nullptr ? env : VEXL_DEFAULT_SOURCE_DIR;
-  return root + "/../shared/" + relative;
+  return root + "/" + relative;
 }
+
+std::string shared_path(const std::string& relative) { return source_path("../shared/" + relative); }
 
 bool shared_available(const std::string& path) {
   struct stat st;

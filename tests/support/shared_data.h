@@ -12,6 +12,9 @@ namespace vexl_test {
 // Absolute path of ../shared/<relative> seen from the source tree.
 std::string shared_path(const std::string& relative);
 
+// Path of <relative> in the source tree (its tools and scripts).
+std::string source_path(const std::string& relative);
+
 // True when the path exists; otherwise records a skip or a failure.
 bool shared_available(const std::string& path);
 

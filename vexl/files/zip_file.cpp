@@ -11,11 +11,11 @@
 #include <cstring>
 #include <vector>
 
-#include "vexl/digest/byte_order.h"
 #include "vexl/files/file_errors.h"
 #include "vexl/files/load_buffer.h"
 #include "vexl/files/posix_io.h"
 #include "vexl/files/replacement_file.h"
+#include "vexl/files/zip_extra_field.h"
 
 namespace {
 
@@ -68,7 +68,7 @@ unzFile open_zip_for_reading(const std::string& path) {
 
 struct chosen_member {
   std::uint64_t size = 0;
-  std::string name;
+  std::string name;  // as loaded: the first 255 bytes, up to a NUL
   unz64_file_pos pos{};
 };
 
@@ -153,6 +153,9 @@ class zip_output {
 
   zipFile get() const { return zf_; }
 
+  // Where the next member's local header goes.
+  std::uint64_t position() { return sink_tell64(nullptr, &sink_); }
+
   // Ends the archive and puts it in the target's place.
   void commit(const char* comment) {
     zipFile zf = zf_;
@@ -177,10 +180,22 @@ class zip_output {
   zipFile zf_ = nullptr;
 };
 
+constexpr unsigned utf8_name_flag = 0x800;
+
+// How a stored name is read: by its UTF-8 flag, and unzip takes a name
+// from a DOS host (the made-by value minizip writes by default) as code
+// page 437.
+struct name_reading {
+  uLong made_by = 0;
+  unsigned flags = 0;
+};
+
 // One member holding the image, deflated at level 9, without date or
-// attributes.
-void add_image_member(zipFile zf, const std::string& member, const rom_file& rom) {
-  bool ok = zipOpenNewFileInZip64(zf, member.c_str(), nullptr, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 9, 0) == ZIP_OK;
+// attributes; a stored name it keeps is read as it was.
+void add_image_member(zipFile zf, const std::string& member, const rom_file& rom, name_reading reading = {}) {
+  bool ok = zipOpenNewFileInZip4_64(zf, member.c_str(), nullptr, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 9, 0,
+                                    -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0, reading.made_by,
+                                    reading.flags, 0) == ZIP_OK;
   if (ok) {
     std::uint32_t done = 0;
     while (ok && done < rom.size) {
@@ -192,23 +207,6 @@ void add_image_member(zipFile zf, const std::string& member, const rom_file& rom
     ok = zipCloseFileInZip(zf) == ZIP_OK && ok;
   }
   if (!ok) throw file_errors::write_failed;
-}
-
-// Drops the zip64 block from an extra field: minizip writes its own when a
-// member needs one.
-std::vector<char> without_zip64_block(const std::vector<char>& extra) {
-  std::vector<char> kept;
-  std::size_t at = 0;
-  while (at + 4 <= extra.size()) {
-    const auto* field = reinterpret_cast<const std::uint8_t*>(extra.data() + at);
-    const unsigned id = load_le16(field);
-    const std::size_t length = load_le16(field + 2);
-    std::size_t end = at + 4 + length;
-    if (end > extra.size()) break;  // a damaged tail is not carried over
-    if (id != 0x0001) kept.insert(kept.end(), extra.begin() + static_cast<long>(at), extra.begin() + static_cast<long>(end));
-    at = end;
-  }
-  return kept;
 }
 
 struct member_info {
@@ -230,31 +228,60 @@ bool read_member_info(unzFile z, member_info& m) {
   return true;
 }
 
-// Copies the current member of z into zf as it is stored: compressed bytes,
-// CRC-32, sizes, date, attributes, extra fields and comment unchanged.
-void copy_member_raw(unzFile z, zipFile zf, const member_info& m) {
+// minizip takes names and comments as C strings: one with a NUL inside
+// would be cut there.
+bool writable_as_stored(const std::string& text) { return text.find('\0') == std::string::npos; }
+
+// The size of the zip64 block minizip adds to a member's central header:
+// 8 bytes for each value that needs 64 bits, and a 4-byte head.
+std::size_t central_zip64_block(const member_info& m, std::uint64_t local_header_at) {
+  const std::uint64_t fields[] = {m.info.uncompressed_size, m.info.compressed_size, local_header_at};
+  std::size_t values = 0;
+  for (std::uint64_t v : fields)
+    if (v >= 0xFFFFFFFFu) ++values;
+  return values == 0 ? 0 : 4 + 8 * values;
+}
+
+// Copies the current member of z into out as it is stored: compressed bytes,
+// CRC-32, sizes, date, attributes, name, extra fields (less their zip64
+// blocks) and comment unchanged. What minizip cannot write so is refused.
+void copy_member_raw(unzFile z, zip_output& out, const member_info& m) {
   if (m.info.flag & 1) throw file_errors::write_failed;  // encrypted: not carried over blind
+  if (!writable_as_stored(m.name) || !writable_as_stored(m.comment)) throw file_errors::write_failed;
+  // A comment minizip read from elsewhere than where it is stored.
+  if (!m.comment.empty() && !comment_found_after(m.extra)) throw file_errors::write_failed;
+  const int zip64 = m.info.uncompressed_size >= 0xFFFFFFFFu || m.info.compressed_size >= 0xFFFFFFFFu;
+  const std::size_t central_block = central_zip64_block(m, out.position());
+  std::vector<char> global;
+  // minizip puts that block after the comment, where it would be read as
+  // the comment's first bytes.
+  if (!carried_extra_field(m.extra, central_block, global) || (central_block != 0 && !m.comment.empty()))
+    throw file_errors::write_failed;
+
   int method = 0, level = 0;
   if (unzOpenCurrentFile2(z, &method, &level, 1) != UNZ_OK) throw file_errors::write_failed;
-  int local_size = unzGetLocalExtrafield(z, nullptr, 0);
-  std::vector<char> local(local_size > 0 ? static_cast<std::size_t>(local_size) : 0);
-  if (local_size > 0 && unzGetLocalExtrafield(z, local.data(), static_cast<unsigned>(local_size)) != local_size) {
+  const int local_size = unzGetLocalExtrafield(z, nullptr, 0);
+  std::vector<char> stored_local(local_size > 0 ? static_cast<std::size_t>(local_size) : 0), local;
+  // minizip's own local zip64 block is 20 bytes.
+  if ((local_size > 0 &&
+       unzGetLocalExtrafield(z, stored_local.data(), static_cast<unsigned>(local_size)) != local_size) ||
+      !carried_extra_field(stored_local, zip64 ? 20 : 0, local)) {
     unzCloseCurrentFile(z);
     throw file_errors::write_failed;
   }
-  local = without_zip64_block(local);
-  std::vector<char> global = without_zip64_block(m.extra);
 
+  zipFile zf = out.get();
   zip_fileinfo zi{};
   zi.dosDate = m.info.dosDate;
+  // minizip reads a date of 0 as "take tmz_date"; this one makes 0 again.
+  if (zi.dosDate == 0) zi.tmz_date.tm_mon = static_cast<uInt>(-1);
   zi.internal_fa = m.info.internal_fa;
   zi.external_fa = m.info.external_fa;
-  int zip64 = m.info.uncompressed_size >= 0xFFFFFFFFu || m.info.compressed_size >= 0xFFFFFFFFu;
   bool ok = zipOpenNewFileInZip4_64(zf, m.name.c_str(), &zi, local.empty() ? nullptr : local.data(),
                                     static_cast<uInt>(local.size()), global.empty() ? nullptr : global.data(),
                                     static_cast<uInt>(global.size()), m.comment.empty() ? nullptr : m.comment.c_str(),
                                     method, level, 1, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0,
-                                    m.info.version, m.info.flag & 0x800u, zip64) == ZIP_OK;
+                                    m.info.version, m.info.flag & utf8_name_flag, zip64) == ZIP_OK;
   std::uint64_t copied = 0;
   if (ok) {
     std::vector<unsigned char> chunk(64 * 1024);
@@ -297,19 +324,29 @@ void rewrite_zip_file(const rom_file& rom, const std::string& loaded_member) {
   chosen_member chosen;
   // The archive must still hold the member the image came from.
   if (!choose_member(z, chosen) || chosen.name != loaded_member) throw file_errors::write_failed;
+  // Its whole stored name: loaded_member is only the load's cut of it.
+  member_info image;
+  if (unzGoToFilePos64(z, &chosen.pos) != UNZ_OK || !read_member_info(z, image)) throw file_errors::write_failed;
 
   // A member whose name is not changed keeps it exactly as stored; a new
   // name is the last part of inner_name alone, so that no folder part (a
   // "../" or an absolute one from a hostile archive) is ever written anew.
   const std::string new_base = base_name(rom.inner_name.c_str());
-  const std::string member = new_base == base_name(loaded_member.c_str()) ? loaded_member : new_base;
+  const std::string stored_base = image.name.substr(image.name.rfind('/') + 1);
+  const bool keeps_name = rom.inner_name == loaded_member || new_base == stored_base;
+  const std::string member = keeps_name ? image.name : new_base;
+  name_reading kept_reading;
+  if (keeps_name) kept_reading = {image.info.version, static_cast<unsigned>(image.info.flag) & utf8_name_flag};
+  if (!writable_as_stored(member)) throw file_errors::write_failed;
 
   unz_global_info64 global{};
   if (unzGetGlobalInfo64(z, &global) != UNZ_OK) throw file_errors::write_failed;
   std::vector<char> comment(global.size_comment + 1, 0);
-  if (global.size_comment > 0 &&
-      unzGetGlobalComment(z, comment.data(), static_cast<uLong>(comment.size())) < 0)
+  if (global.size_comment > 0 && unzGetGlobalComment(z, comment.data(), static_cast<uLong>(comment.size())) !=
+                                     static_cast<int>(global.size_comment))
     throw file_errors::write_failed;
+  const std::string archive_comment(comment.data(), global.size_comment);
+  if (!writable_as_stored(archive_comment)) throw file_errors::write_failed;
 
   zip_output out(rom.file_name);
   std::uint64_t members = 0;
@@ -318,16 +355,16 @@ void rewrite_zip_file(const rom_file& rom, const std::string& loaded_member) {
     member_info m;
     if (unzGetFilePos64(z, &pos) != UNZ_OK || !read_member_info(z, m)) throw file_errors::write_failed;
     if (same_position(pos, chosen.pos)) {
-      add_image_member(out.get(), member, rom);
+      add_image_member(out.get(), member, rom, kept_reading);
     } else {
       if (m.name == member) throw file_errors::write_failed;  // two members of one name
-      copy_member_raw(z, out.get(), m);
+      copy_member_raw(z, out, m);
     }
     ++members;
   }
   // Every member listed in the directory was carried over, or nothing is.
   if (members != global.number_entry) throw file_errors::write_failed;
-  out.commit(global.size_comment > 0 ? comment.data() : nullptr);
+  out.commit(archive_comment.empty() ? nullptr : archive_comment.c_str());
 }
 
 bool count_zip_files(const std::string& path, std::uint64_t& count) {

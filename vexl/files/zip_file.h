@@ -16,13 +16,18 @@ rom_file read_zip_member(const std::string& path);
 void write_zip_file(const rom_file& rom);
 
 // Writes the image back into the archive it was loaded from: the member the
-// loader took (whose stored name was loaded_member) is replaced by the image,
-// under its stored name when the last part of inner_name is that of
-// loaded_member, else under the last part of inner_name alone; every other
-// member is copied over as it is stored, in its place. Throws
+// loader took (loaded_member is the name it loaded it under) is replaced by
+// the image, under its whole stored name (with the UTF-8 flag and made-by
+// host that say how it reads) when inner_name is still loaded_member or its
+// last part is that of the stored name, else under the last part of
+// inner_name alone; every other member is copied over as it is stored, in
+// its place, with its name, extra fields (less zip64 blocks) and comment
+// byte for byte, and so is the archive comment. Throws
 // file_errors::write_failed, leaving the archive as it was, when the
-// archive no longer holds that member, holds an encrypted member, or would
-// end up with two members of one name.
+// archive no longer holds that member, holds an encrypted member, would end
+// up with two members of one name, or holds a name, comment or extra field
+// that minizip cannot read or write as stored (a NUL inside a name or
+// comment, a member comment after a zip64 block or a damaged extra tail).
 void rewrite_zip_file(const rom_file& rom, const std::string& loaded_member);
 
 // The members that are files (empty folder entries not counted) into

@@ -2,9 +2,11 @@
 // a write-back never leaves a file without the other members (a ZRK
 // archive rewritten as ZRK keeps them all; a change of container is
 // refused), -deldup never deletes such an archive, a RAR member whose name
-// differs only in case from another is the one loaded, and a renamed zip
-// member takes its base name alone. Archives come from 7za and zip, or from
-// the RAR and ZRK test helpers; every member is checked afterwards.
+// differs only in case from another is the one loaded, a renamed zip
+// member takes its base name alone, and a zip written back keeps every
+// stored name and comment whole or is left as it was. Archives come from 7za
+// and zip, from python3's zipfile, or from the RAR and ZRK test helpers;
+// every member is checked afterwards.
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -14,6 +16,7 @@
 
 #include "tests/support/synthetic_rom.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/zip_samples.h"
 #include "vexl/analysis/tests/known_images.h"
 #include "vexl/digest/crc32.h"
 #include "vexl/driver/tests/program_run.h"
@@ -29,6 +32,7 @@ using vexl_test::read_file;
 using vexl_test::shell_quote;
 using vexl_test::temp_dir;
 using vexl_test::write_file;
+using vexl_test::zip_listing;
 
 namespace {
 
@@ -411,6 +415,99 @@ TEST(ArchiveMembers, ARenamedZipMemberTakesItsBaseName) {
     EXPECT_EQ(zip_names(renamed), "notes.txt\n" + pinball_name + ".SMC\n");
     EXPECT_EQ(zip_member(renamed, "notes.txt"), notes);
     EXPECT_EQ(zip_member(renamed, pinball_name + ".SMC"), known);
+  }
+}
+
+// --- Stored names and comments of zip members --------------------------------
+
+// A headerless image, which -addhead changes.
+bytes plain_image() {
+  vexl_test::synthetic_rom rom;
+  rom.size = 0x40000;
+  rom.seed = 13;
+  return vexl_test::build_image(rom);
+}
+
+// The image member keeps its whole stored name (278 bytes, loaded under
+// the first 255), every other member its name, extra fields, comment and
+// stored bytes, the archive its comment: as unzip and a listing made
+// without minizip both show.
+TEST(ArchiveMembers, AZipWrittenBackKeepsEveryStoredNameAndComment) {
+  const bytes image = plain_image();
+  temp_dir samples;
+  ASSERT_TRUE(vexl_test::make_zip_samples(samples.path(), image));
+  const std::string long_name = "d00_" + std::string(131, 'x') + "/" + std::string(133, 'y') + "/game.smc";
+  ASSERT_EQ(long_name.size(), 278u);
+  const struct {
+    const char* sample;
+    std::string image_member;
+    const char* other;  // a member beside it
+  } cases[] = {
+      {"long-name", long_name, "readme.txt"},
+      {"odd-fields", "game.smc", "notes.nfo"},       // long non-ASCII comments, a UTF-8 name, a date of 0
+      {"damaged-extra", "game.smc", "readme.txt"},  // an extra field with a 3-byte tail
+      {"utf8-image-name", "Spiele/Pokémon – ポケモン.smc", "readme.txt"},  // read as UTF-8 still
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sample);
+    temp_dir dir;
+    const std::string zip = std::string(c.sample) + ".zip", path = dir.file(zip);
+    write_file(path, read_file(samples.file(zip)));
+    const auto before = zip_listing(path);
+    const std::string names = zip_names(path);
+    if (c.image_member == long_name) {
+      ASSERT_EQ(names, long_name + "\nreadme.txt\n");
+    }
+    const bytes other = zip_member(path, c.other);
+
+    const auto r = run_vexl_in(dir.path(), "-addhead " + zip);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, err_with(""));
+    EXPECT_EQ(listing(dir), zip + "\n");
+    sh("unzip -tqq " + shell_quote(path));
+    EXPECT_EQ(zip_names(path), names);
+    EXPECT_EQ(zip_member(path, c.other), other);
+    const bytes written = zip_member(path, c.image_member);
+    EXPECT_TRUE(written.size() == image.size() + 512 && std::equal(image.begin(), image.end(), written.begin() + 512));
+
+    const auto after = zip_listing(path);
+    EXPECT_EQ(after.size(), before.size());
+    if (after.size() != before.size()) continue;
+    EXPECT_EQ(after[0], before[0]) << "archive comment";
+    const std::string image_names = vexl_test::hex_of(c.image_member) + " " + vexl_test::hex_of(c.image_member);
+    int image_lines = 0;
+    for (std::size_t i = 1; i < after.size(); ++i) {
+      if (vexl_test::listed_names(after[i]) == image_names) {
+        ++image_lines;
+      } else {
+        EXPECT_EQ(after[i], before[i]) << "member " << i;
+      }
+    }
+    EXPECT_EQ(image_lines, 1);
+  }
+}
+
+// minizip writes names and comments as C strings: one with a NUL inside
+// would come back cut (a folder entry "\0di/" as an empty name, a file).
+// Its reader finds a member comment after an extra field with a damaged
+// tail or a zip64 block in the wrong place. Such an archive is not written:
+// the program says so and leaves it as it was, with no temporary file
+// beside it.
+TEST(ArchiveMembers, AZipWhoseStoredValuesCannotBeCarriedIsLeftAsItWas) {
+  temp_dir samples;
+  ASSERT_TRUE(vexl_test::make_zip_samples(samples.path(), plain_image()));
+  for (const char* sample : {"nul-folder", "nul-member-comment", "nul-archive-comment", "nul-image-name",
+                             "damaged-extra-comment", "zip64-extra-comment"}) {
+    SCOPED_TRACE(sample);
+    temp_dir dir;
+    const std::string zip = std::string(sample) + ".zip";
+    const bytes original = read_file(samples.file(zip));
+    write_file(dir.file(zip), original);
+    const auto r = run_vexl_in(dir.path(), "-addhead " + zip);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, err_with("Error in updating " + zip + "\n"));
+    EXPECT_EQ(listing(dir), zip + "\n");
+    EXPECT_EQ(read_file(dir.file(zip)), original);
   }
 }
 

@@ -3,7 +3,9 @@
 // name and every other member copied as stored (extra fields and their
 // zip64 blocks included). A failed rewrite must leave the archive byte for
 // byte as it was and nothing beside it; a successful one must load back to
-// the same image under the new name with the same other members.
+// the same image under the new name with the same other members, whose
+// whole stored names, comments and (zip64 blocks aside) extra fields, and
+// the archive comment, are unchanged.
 //
 // The first input byte picks how the rest is read: as the archive itself,
 // or (odd) as a recipe for an archive made here with minizip (members with
@@ -11,6 +13,7 @@
 // then damaged in a few bytes the input also picks, so that the fuzzer
 // reaches the member copy without having to find the format first.
 #include <unistd.h>
+#include <unzip.h>
 #include <zip.h>
 
 #include <algorithm>
@@ -29,6 +32,7 @@
 #include "vexl/driver/global_state.h"
 #include "vexl/files/file_errors.h"
 #include "vexl/files/load_buffer.h"
+#include "vexl/files/zip_extra_field.h"
 #include "vexl/files/zip_file.h"
 
 namespace {
@@ -125,6 +129,52 @@ void make_archive(const std::string& path, recipe& r) {
   write_all(path, archive.data(), archive.size());
 }
 
+struct listed_member {
+  std::string name, comment;
+  std::vector<char> extra;  // the central one
+  std::uint64_t size;
+};
+
+// Every member's whole stored name, comment and extra field, and the
+// archive comment, as minizip reads them; false when the directory cannot
+// be read to its end. (A member's comment is what is stored only where
+// comment_found_after its extra field.)
+bool list_archive(const std::string& path, std::vector<listed_member>& members, std::string& comment) {
+  unzFile z = unzOpen64(path.c_str());
+  if (z == nullptr) return false;
+  unz_global_info64 global{};
+  bool ok = unzGetGlobalInfo64(z, &global) == UNZ_OK;
+  std::vector<char> text(global.size_comment + 1);
+  ok = ok && unzGetGlobalComment(z, text.data(), static_cast<uLong>(text.size())) >= 0;
+  comment.assign(text.data(), ok ? global.size_comment : 0);
+  members.clear();
+  for (int r = ok ? unzGoToFirstFile(z) : UNZ_END_OF_LIST_OF_FILE; r == UNZ_OK; r = unzGoToNextFile(z)) {
+    unz_file_info64 info;
+    if (unzGetCurrentFileInfo64(z, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) break;
+    std::vector<char> name(info.size_filename + 1), note(info.size_file_comment + 1), extra(info.size_file_extra);
+    if (unzGetCurrentFileInfo64(z, &info, name.data(), static_cast<uLong>(name.size()), extra.data(),
+                                static_cast<uLong>(extra.size()), note.data(), static_cast<uLong>(note.size())) != UNZ_OK)
+      break;
+    members.push_back({std::string(name.data(), info.size_filename), std::string(note.data(), info.size_file_comment),
+                       extra, info.uncompressed_size});
+  }
+  unzClose(z);
+  return ok && members.size() == global.number_entry;
+}
+
+// The loader's choice: the largest member the size check accepts, the first
+// of equal sizes.
+std::size_t chosen_index(const std::vector<listed_member>& members) {
+  std::size_t chosen = members.size();
+  std::uint64_t best = 0;
+  for (std::size_t i = 0; i < members.size(); ++i)
+    if (members[i].size > best && image_size_refusal(members[i].size) == file_errors::none) {
+      best = members[i].size;
+      chosen = i;
+    }
+  return chosen;
+}
+
 void check_rewrite(const std::string& path, const std::string& new_name) {
   rom_file rom;
   try {
@@ -136,6 +186,9 @@ void check_rewrite(const std::string& path, const std::string& new_name) {
   const bytes image(rom.data, rom.data + rom.size);
   const std::string loaded_member = rom.inner_name;
   const std::uint64_t others = zip_other_members(path);
+  std::vector<listed_member> members_before;
+  std::string comment_before;
+  const bool listed = list_archive(path, members_before, comment_before);
   rom.inner_name = new_name;
   bool written = true;
   try {
@@ -151,13 +204,38 @@ void check_rewrite(const std::string& path, const std::string& new_name) {
     FUZZ_CHECK(read_all(path) == before);
     return;
   }
-  rom_file back = read_zip_member(path);
-  // A member whose base name stays keeps its stored name; a renamed one
-  // takes the new base name alone, never a folder from the archive.
+  // Written, so the whole directory was read.
+  FUZZ_CHECK(listed);
+  const std::size_t chosen = chosen_index(members_before);
+  FUZZ_CHECK(chosen < members_before.size());
+  // A member whose base name stays keeps its whole stored name; a renamed
+  // one takes the new base name alone, never a folder from the archive.
+  const std::string& stored = members_before[chosen].name;
   const std::string new_base = base_name(new_name.c_str());
-  const std::string expected = new_base == base_name(loaded_member.c_str()) ? loaded_member : new_base;
+  const bool keeps = new_name == loaded_member || new_base == stored.substr(stored.rfind('/') + 1);
+  const std::string expected = keeps ? stored : new_base;
+
+  rom_file back = read_zip_member(path);
+  const std::string expected_loaded = expected.substr(0, std::min<std::size_t>(255, expected.find('\0')));
   FUZZ_CHECK(back.size == image.size() && std::equal(image.begin(), image.end(), back.data) &&
-             back.inner_name == expected && zip_other_members(path) == others);
+             back.inner_name == expected_loaded && zip_other_members(path) == others);
+
+  std::vector<listed_member> members_after;
+  std::string comment_after;
+  FUZZ_CHECK(list_archive(path, members_after, comment_after));
+  FUZZ_CHECK(comment_after == comment_before && members_after.size() == members_before.size());
+  for (std::size_t i = 0; i < members_after.size(); ++i) {
+    const listed_member &was = members_before[i], &is = members_after[i];
+    if (i == chosen) {
+      FUZZ_CHECK(is.name == expected);
+      continue;
+    }
+    FUZZ_CHECK(is.name == was.name);
+    // A comment read from elsewhere cannot have been carried as stored.
+    FUZZ_CHECK(was.comment.empty() || comment_found_after(was.extra));
+    FUZZ_CHECK(is.comment == was.comment);
+    if (comment_found_after(was.extra)) FUZZ_CHECK(is.extra == was.extra);
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "tests/support/temp_dir.h"
+#include "tests/support/zip_samples.h"
 #include "vexl/files/file_errors.h"
 #include "vexl/files/zip_file.h"
 #include "vexl/files/tests/test_images.h"
@@ -15,6 +16,7 @@ using vexl_test::read_file;
 using vexl_test::shell_quote;
 using vexl_test::temp_dir;
 using vexl_test::write_file;
+using vexl_test::zip_listing;
 
 namespace {
 
@@ -55,6 +57,15 @@ rom_file loaded_record(mixed_archive& a, bytes& data, const std::string& inner) 
   rom.type = container_type::zip;
   rom.data = data.data();
   return rom;
+}
+
+// What says how a zip_listing line's name is read: the host it was made
+// on and the UTF-8 flag.
+std::string name_reading(const std::string& line) {
+  const auto made_by = line.find(" made_by="), flags = line.find(" flags=");
+  if (made_by == std::string::npos || flags == std::string::npos) return "?";
+  return std::to_string(std::stoul(line.substr(made_by + 9)) >> 8) + " " +
+         std::to_string(std::stoul(line.substr(flags + 7)) & 0x800);
 }
 
 TEST(ZipRewrite, OtherMembersAreCarriedOverUnchanged) {
@@ -120,6 +131,98 @@ TEST(ZipRewrite, RefusalsLeaveTheArchiveAsItWas) {
         << c.what;
     EXPECT_EQ(read_file(a.path), original) << c.what;
     EXPECT_EQ(dir_entries(a.dir.path()), (std::vector<std::string>{"mixed.zip", "src"})) << c.what;
+  }
+}
+
+// Names, comments and extra fields of every other member, and the archive
+// comment, come back with their stored bytes, as the listing made without
+// minizip shows; the image member keeps its whole stored name unless it is
+// renamed, though it was loaded under the first 255 bytes of it.
+TEST(ZipRewrite, StoredNamesCommentsAndExtraFieldsAreCarriedWhole) {
+  loader_setup setup;
+  const std::string long_name = "d00_" + std::string(131, 'x') + "/" + std::string(133, 'y') + "/game.smc";
+  const struct {
+    const char* sample;
+    const char* new_name;      // null: inner_name left as loaded
+    std::string image_member;  // the image's stored name afterwards
+  } cases[] = {
+      {"long-name", nullptr, long_name},
+      {"long-name", "game.smc", long_name},  // the same base name: no rename
+      {"long-name", "roms/Other Game.smc", "Other Game.smc"},
+      {"odd-fields", nullptr, "game.smc"},
+      {"damaged-extra", nullptr, "game.smc"},  // a 3-byte tail after the last field
+      {"nul-image-name", "New Game.smc", "New Game.smc"},
+      {"utf8-image-name", nullptr, "Spiele/Pokémon – ポケモン.smc"},  // and its UTF-8 flag
+  };
+  temp_dir samples;
+  ASSERT_TRUE(vexl_test::make_zip_samples(samples.path(), make_image(0x40000, 21)));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.sample) + " as " + (c.new_name != nullptr ? c.new_name : "loaded"));
+    temp_dir dir;
+    const std::string path = dir.file("a.zip");
+    write_file(path, read_file(samples.file(std::string(c.sample) + ".zip")));
+    const auto before = zip_listing(path);
+    ASSERT_FALSE(before.empty());
+
+    rom_file rom = read_zip_member(path);
+    const std::string loaded_member = rom.inner_name;
+    if (std::string(c.sample) == "long-name") {
+      EXPECT_EQ(loaded_member, long_name.substr(0, 255));
+    }
+    bytes changed = make_image(0x40000 + 512, 22);
+    rom.data = changed.data();
+    rom.size = static_cast<std::uint32_t>(changed.size());
+    if (c.new_name != nullptr) rom.inner_name = c.new_name;
+    const file_errors written = error_code([&] { rewrite_zip_file(rom, loaded_member); });
+    EXPECT_EQ(written, file_errors::none);
+    if (written != file_errors::none) continue;
+
+    sh("unzip -tqq " + shell_quote(path));
+    const auto after = zip_listing(path);
+    EXPECT_EQ(after.size(), before.size());
+    if (after.size() != before.size()) continue;
+    EXPECT_EQ(after[0], before[0]) << "archive comment";
+    const std::string image_names = vexl_test::hex_of(c.image_member) + " " + vexl_test::hex_of(c.image_member);
+    int image_lines = 0;
+    for (std::size_t i = 1; i < after.size(); ++i) {
+      if (vexl_test::listed_names(after[i]) == image_names) {
+        ++image_lines;
+        if (vexl_test::listed_names(before[i]) == image_names) {
+          EXPECT_EQ(name_reading(after[i]), name_reading(before[i])) << "a kept name is read as before";
+        }
+      } else {
+        EXPECT_EQ(after[i], before[i]) << "member " << i;
+      }
+    }
+    EXPECT_EQ(image_lines, 1);
+    sh("unzip -p " + shell_quote(path) + " " + shell_quote(c.image_member) + " > " + shell_quote(dir.file("x")));
+    EXPECT_EQ(read_file(dir.file("x")), changed);
+    // Loaded again, the long name is still seen under its first 255 bytes.
+    EXPECT_EQ(read_zip_member(path).inner_name, c.image_member.substr(0, 255));
+  }
+}
+
+// minizip takes names and comments as C strings: a stored one with a NUL
+// inside cannot be written again. Nor can a member comment that minizip's
+// reader looks for in the wrong place (after an extra field with a damaged
+// tail or a zip64 block). The archive stays as it was.
+TEST(ZipRewrite, ValuesMinizipCannotCarryLeaveTheArchiveAsItWas) {
+  loader_setup setup;
+  temp_dir samples;
+  ASSERT_TRUE(vexl_test::make_zip_samples(samples.path(), make_image(0x40000, 23)));
+  for (const char* sample : {"nul-folder", "nul-member-comment", "nul-archive-comment", "nul-image-name",
+                             "damaged-extra-comment", "zip64-extra-comment"}) {
+    SCOPED_TRACE(sample);
+    temp_dir dir;
+    const std::string path = dir.file("a.zip");
+    const bytes original = read_file(samples.file(std::string(sample) + ".zip"));
+    write_file(path, original);
+    rom_file rom = read_zip_member(path);
+    bytes changed = make_image(0x40000, 24);
+    rom.data = changed.data();
+    EXPECT_EQ(error_code([&] { rewrite_zip_file(rom, rom.inner_name); }), file_errors::write_failed);
+    EXPECT_EQ(read_file(path), original);
+    EXPECT_EQ(dir_entries(dir.path()), std::vector<std::string>{"a.zip"});
   }
 }
 
