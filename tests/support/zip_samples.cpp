@@ -1,5 +1,7 @@
 #include "tests/support/zip_samples.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <sstream>
 
@@ -49,6 +51,23 @@ std::vector<std::string> zip_listing(const std::string& archive) {
 std::string listed_names(const std::string& line) {
   const auto second = line.find(' ', line.find(' ') + 1);
   return line.substr(0, second);
+}
+
+std::vector<std::size_t> lines_other_than_the_image_kept(const std::vector<std::string>& before,
+                                                         const std::vector<std::string>& after,
+                                                         const std::string& image_member) {
+  EXPECT_EQ(after.size(), before.size());
+  if (after.size() != before.size() || after.empty()) return {};
+  EXPECT_EQ(after[0], before[0]) << "archive comment";
+  const std::string image_names = hex_of(image_member) + " " + hex_of(image_member);
+  std::vector<std::size_t> image_lines;
+  for (std::size_t i = 1; i < after.size(); ++i) {
+    if (listed_names(after[i]) == image_names)
+      image_lines.push_back(i);
+    else
+      EXPECT_EQ(after[i], before[i]) << "member " << i;
+  }
+  return image_lines;
 }
 
 std::string hex_of(const std::string& text) {

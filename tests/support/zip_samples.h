@@ -27,4 +27,12 @@ std::string listed_names(const std::string& line);
 // The hex form zip_listing uses for a name.
 std::string hex_of(const std::string& text);
 
+// Checks, in the calling test, that two listings of one archive, before and
+// after its image member was written back, differ in nothing but that
+// member's line: the archive comment and every other member are equal.
+// Returns the places of the lines that name image_member afterwards.
+std::vector<std::size_t> lines_other_than_the_image_kept(const std::vector<std::string>& before,
+                                                         const std::vector<std::string>& after,
+                                                         const std::string& image_member);
+
 }  // namespace vexl_test

@@ -470,20 +470,7 @@ TEST(ArchiveMembers, AZipWrittenBackKeepsEveryStoredNameAndComment) {
     const bytes written = zip_member(path, c.image_member);
     EXPECT_TRUE(written.size() == image.size() + 512 && std::equal(image.begin(), image.end(), written.begin() + 512));
 
-    const auto after = zip_listing(path);
-    EXPECT_EQ(after.size(), before.size());
-    if (after.size() != before.size()) continue;
-    EXPECT_EQ(after[0], before[0]) << "archive comment";
-    const std::string image_names = vexl_test::hex_of(c.image_member) + " " + vexl_test::hex_of(c.image_member);
-    int image_lines = 0;
-    for (std::size_t i = 1; i < after.size(); ++i) {
-      if (vexl_test::listed_names(after[i]) == image_names) {
-        ++image_lines;
-      } else {
-        EXPECT_EQ(after[i], before[i]) << "member " << i;
-      }
-    }
-    EXPECT_EQ(image_lines, 1);
+    EXPECT_EQ(vexl_test::lines_other_than_the_image_kept(before, zip_listing(path), c.image_member).size(), 1u);
   }
 }
 

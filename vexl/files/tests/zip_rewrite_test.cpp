@@ -179,22 +179,13 @@ TEST(ZipRewrite, StoredNamesCommentsAndExtraFieldsAreCarriedWhole) {
 
     sh("unzip -tqq " + shell_quote(path));
     const auto after = zip_listing(path);
-    EXPECT_EQ(after.size(), before.size());
-    if (after.size() != before.size()) continue;
-    EXPECT_EQ(after[0], before[0]) << "archive comment";
-    const std::string image_names = vexl_test::hex_of(c.image_member) + " " + vexl_test::hex_of(c.image_member);
-    int image_lines = 0;
-    for (std::size_t i = 1; i < after.size(); ++i) {
-      if (vexl_test::listed_names(after[i]) == image_names) {
-        ++image_lines;
-        if (vexl_test::listed_names(before[i]) == image_names) {
-          EXPECT_EQ(name_reading(after[i]), name_reading(before[i])) << "a kept name is read as before";
-        }
-      } else {
-        EXPECT_EQ(after[i], before[i]) << "member " << i;
+    const auto image_lines = vexl_test::lines_other_than_the_image_kept(before, after, c.image_member);
+    EXPECT_EQ(image_lines.size(), 1u);
+    for (std::size_t i : image_lines) {
+      if (vexl_test::listed_names(before[i]) == vexl_test::listed_names(after[i])) {
+        EXPECT_EQ(name_reading(after[i]), name_reading(before[i])) << "a kept name is read as before";
       }
     }
-    EXPECT_EQ(image_lines, 1);
     sh("unzip -p " + shell_quote(path) + " " + shell_quote(c.image_member) + " > " + shell_quote(dir.file("x")));
     EXPECT_EQ(read_file(dir.file("x")), changed);
     // Loaded again, the long name is still seen under its first 255 bytes.
