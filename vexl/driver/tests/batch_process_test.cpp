@@ -23,8 +23,16 @@
 #include "tests/support/temp_dir.h"
 #include "vexl/analysis/rom_database.h"
 #include "vexl/digest/crc32.h"
+#include "vexl/driver/tests/program_files.h"
 #include "vexl/driver/tests/program_run.h"
 
+using program_test::as_nobody;
+using program_test::banner;
+using program_test::is_root;
+using program_test::run_result;
+using program_test::run_vexl_in;
+using program_test::sh;
+using program_test::text_of;
 using vexl_test::bytes;
 using vexl_test::file_exists;
 using vexl_test::read_file;
@@ -33,35 +41,6 @@ using vexl_test::temp_dir;
 using vexl_test::write_file;
 
 namespace {
-
-struct run_result {
-  int status = -1;
-  std::string out, err;
-};
-
-std::string text_of(const std::string& path) {
-  const bytes b = read_file(path);
-  return std::string(b.begin(), b.end());
-}
-
-void sh(const std::string& command) { ASSERT_EQ(vexl_test::run_shell(command), 0) << command; }
-
-// Runs vexl in dir; prefix goes before the program (a user switch, limits).
-run_result run_vexl_in(const std::string& dir, const std::string& arguments, const std::string& prefix = "",
-                       const std::string& input = "/dev/null") {
-  temp_dir io;
-  run_result r;
-  r.status = vexl_test::run_shell("cd " + shell_quote(dir) + " && " + prefix + " " + shell_quote(VEXL_PROGRAM) + " " +
-                                  arguments + " <" + shell_quote(input) + " >" + io.file("out") + " 2>" + io.file("err"));
-  r.out = text_of(io.file("out"));
-  r.err = program_test::as_quick_run(text_of(io.file("err")));
-  return r;
-}
-
-const std::string as_nobody = "setpriv --reuid=65534 --regid=65534 --clear-groups";
-const std::string banner = "VEXL v3.4 - Quarn's SNES ROM Tools\n\n";
-
-bool is_root() { return geteuid() == 0; }
 
 // A 2 Mbit LoROM image with a copier header of unknown kind.
 bytes headed_image(std::uint32_t seed) {

@@ -23,6 +23,10 @@
 #include "tests/support/temp_dir.h"
 #include "vexl/driver/tests/program_run.h"
 
+using program_test::banner;
+using program_test::run_result;
+using program_test::run_time_line;
+using program_test::text_of;
 using vexl_test::bytes;
 using vexl_test::file_exists;
 using vexl_test::read_file;
@@ -33,20 +37,8 @@ using vexl_test::write_file;
 
 namespace {
 
-const std::string banner = "VEXL v3.4 - Quarn's SNES ROM Tools\n\n";
-const std::string run_time_line = "\n Ran for 0 hours 0 minutes 0 seconds.\n";
 // Killed by timeout: the program waited where it must not.
 constexpr int timed_out = 128 + SIGKILL;
-
-struct run_result {
-  int status = -1;
-  std::string out, err;
-};
-
-std::string text_of(const std::string& path) {
-  const bytes b = read_file(path);
-  return std::string(b.begin(), b.end());
-}
 
 std::string without_run_time(const std::string& err) {
   const std::size_t at = err.find("\n Ran for ");

@@ -41,13 +41,15 @@ inline std::string as_quick_run(std::string err) {
   return err;
 }
 
-// Runs vexl in dir; prefix goes before the program (a user switch, limits).
-inline run_result run_vexl_in(const std::string& dir, const std::string& arguments, const std::string& prefix = "") {
+// Runs vexl in dir; prefix goes before the program (a user switch, limits),
+// input is read as its standard input.
+inline run_result run_vexl_in(const std::string& dir, const std::string& arguments, const std::string& prefix = "",
+                              const std::string& input = "/dev/null") {
   using vexl_test::shell_quote;
   vexl_test::temp_dir io;
   run_result r;
   r.status = vexl_test::run_shell("cd " + shell_quote(dir) + " && " + prefix + " " + shell_quote(VEXL_PROGRAM) + " " +
-                                  arguments + " </dev/null >" + io.file("out") + " 2>" + io.file("err"));
+                                  arguments + " <" + shell_quote(input) + " >" + io.file("out") + " 2>" + io.file("err"));
   r.out = text_of(io.file("out"));
   r.err = as_quick_run(text_of(io.file("err")));
   return r;
