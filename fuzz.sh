@@ -5,9 +5,10 @@
 # hand-made zips of tools/make_zip_samples.py (a NUL inside a name or
 # comment, a 278-byte name), which the fuzzer would hardly find by itself,
 # and that of zrk_reader_fuzz sets of several members.
-# Crashes are left in build-fuzz/artifacts/. Assertions stay on (see
-# VEXL_FUZZ in CMakeLists.txt); VEXL_SHOW_REFUSALS=1 on a rerun of an
-# artifact makes the ZRK reader name the check that refused it.
+# Crashes are left in build-fuzz/artifacts/, and so are hangs: an input
+# still running after FUZZ_TIMEOUT seconds (default 25) is one. Assertions
+# stay on (see VEXL_FUZZ in CMakeLists.txt); VEXL_SHOW_REFUSALS=1 on a
+# rerun of an artifact makes the ZRK reader name the check that refused it.
 # Never part of CI.
 set -e
 cd "$(dirname "$0")"
@@ -37,7 +38,7 @@ for f in $(find build-fuzz -type f -perm -u+x -name '*_fuzz' | sort); do
     rm -r "$seeds"
   fi
   echo "== $name for ${FUZZ_SECONDS:-60} s"
-  "$f" -max_total_time="${FUZZ_SECONDS:-60}" -artifact_prefix="build-fuzz/artifacts/$name-" \
-    "build-fuzz/corpus/$name" || status=1
+  "$f" -max_total_time="${FUZZ_SECONDS:-60}" -timeout="${FUZZ_TIMEOUT:-25}" \
+    -artifact_prefix="build-fuzz/artifacts/$name-" "build-fuzz/corpus/$name" || status=1
 done
 exit $status
