@@ -52,6 +52,10 @@ void report_file_error(file_errors error, const std::string& path) {
     case file_errors::too_large_to_rewrite:
       *message_stream << path << " holds more than 16 MiB in all, too much to rewrite; left unchanged." << std::endl;
       break;
+    case file_errors::would_be_too_large:
+      *message_stream << path << " would hold more than 16 MiB in all, too much to rewrite; left unchanged."
+                      << std::endl;
+      break;
     case file_errors::none:
     case file_errors::copy_target_failed:
     case file_errors::source_not_removed:

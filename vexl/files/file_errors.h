@@ -14,4 +14,5 @@ enum class file_errors : int {
   copy_target_failed = 7,  // a copy target cannot be made or written
   source_not_removed = 8,  // a moved file's source is still in place
   too_large_to_rewrite = 9,  // an archive holds too much to be rewritten in memory
+  would_be_too_large = 10,   // the same, once the changed image is in it
 };

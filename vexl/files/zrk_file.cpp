@@ -87,8 +87,8 @@ void rewrite_zrk_file(const rom_file& rom, const std::string& loaded_member) {
     // written; the image in rom.data is not touched.
     std::uint64_t total = 0;
     for (const ZRK::zrk_file_info& f : files) total += f.size;
-    if (total > max_rewritten_total || total - files[chosen].size + rom.size > max_rewritten_total)
-      throw file_errors::too_large_to_rewrite;
+    if (total > max_rewritten_total) throw file_errors::too_large_to_rewrite;
+    if (total - files[chosen].size + rom.size > max_rewritten_total) throw file_errors::would_be_too_large;
     std::unique_ptr<unsigned char[]> all(new (std::nothrow) unsigned char[total > 0 ? total : 1]);
     if (!all) throw file_errors::write_failed;
     const std::vector<unsigned char*> starts = reader.extract_all(all.get());

@@ -26,7 +26,8 @@ void write_zrk_file(const rom_file& rom);
 // every other member is carried over in its place with its bytes, name,
 // comment, date and time. The new archive is solid at level 2. Throws
 // file_errors, leaving the archive as it was: too_large_to_rewrite when the
-// members, before or after, add up to more than 16 MiB; write_failed when
-// it no longer reads whole, no longer holds that member, or would hold two
+// members add up to more than 16 MiB; would_be_too_large when they do not,
+// but would with the image in its member's place; write_failed when it no
+// longer reads whole, no longer holds that member, or would hold two
 // members of one name.
 void rewrite_zrk_file(const rom_file& rom, const std::string& loaded_member);

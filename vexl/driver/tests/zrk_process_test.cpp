@@ -183,6 +183,29 @@ TEST(ZrkProgram, ASetLargerThanAnyImage) {
   EXPECT_EQ(files, 2u);  // the two sets, no temporary beside them
 }
 
+// A set of exactly 16 MiB can be rewritten as it is, but not once
+// -addhead has made its image 512 bytes larger: it is left as it is, and
+// the message says why.
+TEST(ZrkProgram, ASetThatTheChangeWouldTakePast16MiB) {
+  temp_dir dir;
+  const bytes image = distinct_image(0x400000, 22);
+  std::vector<set_member> exactly_16_mib = {{"readme.txt", filler(0x20000, 'r')}, {"game.smc", image}};
+  for (int i = 0; i < 4; ++i) exactly_16_mib.push_back({"f" + std::to_string(i) + ".smc", filler(0x2F8000, 30 + i)});
+  std::size_t total = 0;
+  for (const set_member& m : exactly_16_mib) total += m.data.size();
+  ASSERT_EQ(total, 0x1000000u);
+  make_set(dir, "full.zrk", exactly_16_mib);
+
+  const bytes before = read_file(dir.file("full.zrk"));
+  const auto r = run_vexl_in(dir.path(), "-addhead full.zrk");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, err_with("full.zrk would hold more than 16 MiB in all, too much to rewrite; left unchanged.\n"));
+  EXPECT_EQ(read_file(dir.file("full.zrk")), before);
+  std::size_t files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) files += entry.is_regular_file();
+  EXPECT_EQ(files, 1u);  // no temporary beside it
+}
+
 // The 7-Zip loader comes with its own change; until it is in this build a
 // .7z file is read as a plain file, not as the image inside it, and the
 // cases below cannot run.

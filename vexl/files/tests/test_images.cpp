@@ -36,6 +36,7 @@ constexpr named_code every_code[] = {
     {file_errors::copy_target_failed, "copy_target_failed"},
     {file_errors::source_not_removed, "source_not_removed"},
     {file_errors::too_large_to_rewrite, "too_large_to_rewrite"},
+    {file_errors::would_be_too_large, "would_be_too_large"},
 };
 constexpr int code_count = sizeof every_code / sizeof every_code[0];
 

@@ -178,25 +178,41 @@ TEST(ZrkFile, AnImageIsWrittenBackBesideTheOtherMembers) {
     EXPECT_EQ(error_code([&] { rewrite_zrk_file(rom, c.loaded_member); }), file_errors::write_failed);
     EXPECT_EQ(read_file(path), before);
   }
-  // Past 16 MiB in all, before or after the change, the archive is left
-  // as it was; up to it, the set is carried over.
+  // A set of more than 16 MiB is left as it was, whatever the change; one
+  // within it is left as it was when the changed image would take it past
+  // 16 MiB, and carried over when it would not.
   const bytes fill(0x1000000 - 0x8000 - 3700, 0x33);
   write_archive(path, {{"docs/readme.txt", readme}, {"roms/game.smc", image}, {"fill.bin", fill}, {"notes.nfo", notes}});
+  const bytes at_the_line = read_file(path);
+  write_archive(path, {{"roms/game.smc", image}, {"fill.bin", fill}, {"notes.nfo", bytes(3701, 1)}});
+  const bytes past_the_line = read_file(path);
+  const struct {
+    const char* what;
+    const bytes& archive;
+    std::uint32_t new_size;
+    file_errors expected;
+  } too_large[] = {
+      {"exactly 16 MiB, one byte more", at_the_line, 0x8000 + 1, file_errors::would_be_too_large},
+      {"exactly 16 MiB, a copier header more", at_the_line, 0x8000 + 512, file_errors::would_be_too_large},
+      {"one byte over, unchanged in size", past_the_line, 0x8000, file_errors::too_large_to_rewrite},
+      {"one byte over, a copier header less", past_the_line, 0x8000 - 512, file_errors::too_large_to_rewrite},
+  };
   rom.inner_name = "roms/game.smc";
   rom.data = changed.data();
-  rom.size = 0x8000 + 1;
-  const bytes at_the_line = read_file(path);
-  EXPECT_EQ(error_code([&] { rewrite_zrk_file(rom, "roms/game.smc"); }), file_errors::too_large_to_rewrite);
-  EXPECT_EQ(read_file(path), at_the_line);
+  for (const auto& c : too_large) {
+    SCOPED_TRACE(c.what);
+    write_file(path, c.archive);
+    rom.size = c.new_size;
+    EXPECT_EQ(error_code([&] { rewrite_zrk_file(rom, "roms/game.smc"); }), c.expected);
+    EXPECT_EQ(read_file(path), c.archive);
+  }
+  write_file(path, at_the_line);
   rom.size = 0x8000;
   rewrite_zrk_file(rom, "roms/game.smc");
   ASSERT_TRUE(zrk_oracle::read_archive(read_file(path), a, error)) << error;
   ASSERT_EQ(a.members.size(), 4u);
+  EXPECT_TRUE(a.members[1].data == bytes(changed.begin(), changed.begin() + 0x8000));
   EXPECT_TRUE(a.members[2].data == fill);
-  write_archive(path, {{"roms/game.smc", image}, {"fill.bin", fill}, {"notes.nfo", bytes(3701, 1)}});
-  const bytes past_the_line = read_file(path);
-  EXPECT_EQ(error_code([&] { rewrite_zrk_file(rom, "roms/game.smc"); }), file_errors::too_large_to_rewrite);
-  EXPECT_EQ(read_file(path), past_the_line);
 }
 
 }  // namespace
