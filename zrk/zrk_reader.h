@@ -6,7 +6,9 @@
 // wrong bytes. Blocks stream from the file into the decoder and are never
 // held whole; one member's extraction decodes no further than its end and
 // keeps nothing but its bytes, so a set of any size costs the member and
-// a window of at most the stored dictionary (and the member's end).
+// the decoder's window: the stored dictionary cut to the member's end,
+// plus a reserve as large again (at least 2 MiB), 128 MiB at most; only
+// as much of it is touched as has been decoded.
 #pragma once
 
 #include <cstddef>
