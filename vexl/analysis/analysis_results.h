@@ -16,6 +16,9 @@ enum analysis_result : int {
 // Selects a re-saved file's extension: one of the format_* codes of
 // vexl/driver/format_extension.h.
 extern std::uint8_t rom_format_code;
+// rom_format_code of the image as it was loaded, before any header change
+// made in memory: what a file that is not written back still holds.
+extern std::uint8_t loaded_format_code;
 
 // The interleaved layout found and repaired (0 none ... 8), named by
 // interleave_names.

@@ -230,6 +230,8 @@ analysis_result analyze(rom_file& file, bool after_repair) {
   interleave_kind = 0;
   f.header_offset = choose_internal_header(f.image, f.image_size, f.mbit_count);
   f.chip = cartridge_type_text(f.image, f.image_size, f.header_offset, f.mbit_count);
+  // A repaired image is analysed again; the file still holds the original.
+  if (!after_repair) loaded_format_code = rom_format_code;
   if (f.block_present) restore_from_vexl_header(f.data, f.image, f.image_size, f.header_offset, f.chip);
 
   f.crc = 0;

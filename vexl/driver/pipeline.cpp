@@ -283,8 +283,10 @@ bool write_and_rename(std::string& path, const analysed_file& file, std::uint8_t
 // tree.
 void write_rename_and_sort(std::string& path, const analysed_file& file, file_outcome& outcome) {
   const std::uint8_t code = container_format_code(static_cast<std::uint32_t>(current_rom.type), rom_format_code);
-  // What the file holds when it is not written: its name must say that.
-  const std::uint8_t code_on_disk = container_format_code(static_cast<std::uint32_t>(file.loaded_type), rom_format_code);
+  // What the file holds when it is not written: its name must say that,
+  // whatever header change was made in memory.
+  const std::uint8_t code_on_disk =
+      container_format_code(static_cast<std::uint32_t>(file.loaded_type), loaded_format_code);
   // Set before any write: the rename hook places the file in the sort tree
   // by it.
   if (options.sort_flags & sort_by_size) sort_key_values.size = current_rom.size;

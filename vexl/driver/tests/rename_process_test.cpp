@@ -539,6 +539,46 @@ TEST(ContainerChange, WrittenOnceUnderItsFinalName) {
   EXPECT_EQ(files_under(taken.path()), (std::set<std::string>{pinball_name + ".SMC", pinball_name + ".gz"}));
 }
 
+// The database name of the new container is taken, so nothing is written:
+// the file takes the database name of what it holds as loaded, whatever
+// header change was made in memory only, and keeps its bytes.
+TEST(ContainerChange, AFileNotWrittenIsNamedAfterWhatItHolds) {
+  constexpr std::uint32_t bomberman = 0xA096A6E5u;  // a special controller in port 2
+  const std::string bomberman_name = "Super Bomberman 3 (E)";
+  const std::string underscored = "Super_Pinball_-_Behind_the_Mask_(U)_(R1.1)";
+  struct {
+    const char* options;
+    std::uint32_t crc;
+    bool headed;
+    std::string taken;
+    std::string named;
+  } cases[] = {
+      {"-addhead -rename -savetype zip", pinball, false, pinball_name + ".ZIP", pinball_name + ".SFC"},
+      {"-remhead -rename -savetype zip", pinball, true, pinball_name + ".ZIP", pinball_name + ".SMC"},
+      {"-addhead -addvexl -rename -savetype gzip", pinball, false, pinball_name + ".gz", pinball_name + ".SFC"},
+      {"-addspec -rename -savetype bzip2", bomberman, false, bomberman_name + ".bz2", bomberman_name + ".SFC"},
+      {"-addhead -ren83 -savetype zrk", pinball, false, "SUPERPUB.ZRK", "SUPERPUB.SFC"},
+      {"-remhead -rename -lowext -savetype zip", pinball, true, pinball_name + ".zip", pinball_name + ".smc"},
+      {"-addhead -rename -nospaces -savetype zrk", pinball, false, underscored + ".ZRK", underscored + ".SFC"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.options);
+    temp_dir dir;
+    const bytes headed = known_file(c.crc);
+    const bytes file = c.headed ? headed : bytes(headed.begin() + 512, headed.end());
+    write_file(dir.file("a.smc"), file);
+    write_file(dir.file(c.taken), text_bytes("occupied"));
+    const auto r = run_vexl_in(dir.path(), std::string(c.options) + " a.smc");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, err_with("Error renaming a.smc to " + c.taken + "\nRenamed a.smc to " + c.named + "\n"));
+    EXPECT_EQ(files_under(dir.path()), (std::set<std::string>{c.taken, c.named}));
+    if (file_exists(dir.file(c.named))) {
+      EXPECT_EQ(read_file(dir.file(c.named)), file);
+    }
+    EXPECT_EQ(text_of(dir.file(c.taken)), "occupied");
+  }
+}
+
 // With -sort the converted file goes straight into the tree; an unrelated
 // file beside it with the new extension stays where it is.
 TEST(ContainerChange, SortedUnderTheFinalNameBesideAnUnrelatedSibling) {
