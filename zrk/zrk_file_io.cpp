@@ -42,9 +42,9 @@ bool input_file::read_at(std::uint64_t offset, void* buffer, std::size_t length)
   return true;
 }
 
-output_file::output_file(const char* target) {
+output_file::output_file(const char* target, const std::string& stands_for) {
   try {
-    file_.reset(new replacement_file(target));
+    file_.reset(new replacement_file(target, stands_for));
   } catch (file_errors) {
     throw zrk_errors::cannot_create;
   }

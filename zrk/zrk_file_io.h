@@ -37,7 +37,8 @@ class input_file {
 // removed. Every failure throws zrk_errors::cannot_create.
 class output_file {
  public:
-  explicit output_file(const char* target);
+  // stands_for: a file of a name of its own (see replacement_file).
+  explicit output_file(const char* target, const std::string& stands_for = std::string());
   ~output_file();
   output_file(const output_file&) = delete;
   output_file& operator=(const output_file&) = delete;

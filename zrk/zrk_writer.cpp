@@ -77,13 +77,14 @@ class archive_sink : public ISequentialOutStream {
 
 }  // namespace
 
-zrk_writer::zrk_writer(const char* path, int level, std::uint32_t chunk_size) : chunk_size(chunk_size) {
+zrk_writer::zrk_writer(const char* path, int level, std::uint32_t chunk_size, const std::string& stands_for)
+    : chunk_size(chunk_size) {
   if (level < 0 || level > 3) throw zrk_errors::encode_failed;
   if (chunk_size > max_chunk_size) throw zrk_errors::corrupt;
   algorithm = compression_levels[level].algorithm;
   dictionary = compression_levels[level].dictionary;
   fast_bytes = compression_levels[level].fast_bytes;
-  stream.reset(new output_file(path));
+  stream.reset(new output_file(path, stands_for));
   write_header();
   if (chunk_size != 0) {
     chunk_buffer.reset(new (std::nothrow) unsigned char[chunk_size]);

@@ -22,8 +22,9 @@ class zrk_writer {
   // bytes per block (at most max_chunk_size). Throws zrk_errors:
   // encode_failed for a level outside 0..3, corrupt for a chunk size above
   // the bound, cannot_create when the new file cannot be created, no_memory
-  // when the chunk buffers cannot be had.
-  zrk_writer(const char* path, int level, std::uint32_t chunk_size);
+  // when the chunk buffers cannot be had. stands_for: the archive is a
+  // file of a name of its own (see replacement_file).
+  zrk_writer(const char* path, int level, std::uint32_t chunk_size, const std::string& stands_for = std::string());
   ~zrk_writer();
   zrk_writer(const zrk_writer&) = delete;
   zrk_writer& operator=(const zrk_writer&) = delete;

@@ -80,11 +80,14 @@ extern std::uint8_t show_report;
 // What happens to the first recognised copy of a ROM: given its current
 // path and its output format code (0..12, which picks the extension). The
 // batch set-up installs it once, before the first file: the rename in
-// place, or the move into the sort tree. When content is not null it names
-// a finished new file holding the ROM in another container: that file takes
-// the new name and path is removed after it (content is left in place when
-// the new name cannot be given).
-using rename_action = void (*)(const char* path, std::uint8_t format_code, const char* content);
+// place, or the move into the sort tree. converting: current_rom is to be
+// written in its new container under the new name (see convert_into), and
+// path removed after it.
+struct renamed_file {
+  std::string path;      // where the file is now
+  bool changed = false;  // it took the new name (converting: its image is in the new container)
+};
+using rename_action = renamed_file (*)(const char* path, std::uint8_t format_code, bool converting);
 extern rename_action rename_hook;
 
 // Global buffers, allocated by the batch set-up as options need them and

@@ -1,7 +1,6 @@
 #include "vexl/driver/pipeline.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <iostream>
 
@@ -9,7 +8,7 @@
 #include "vexl/analysis/analyze_rom.h"
 #include "vexl/analysis/rom_database.h"
 #include "vexl/digest/path_helpers.h"
-#include "vexl/driver/finished_conversion.h"
+#include "vexl/driver/container_change.h"
 #include "vexl/driver/format_extension.h"
 #include "vexl/driver/global_state.h"
 #include "vexl/driver/rom_names.h"
@@ -21,7 +20,6 @@
 #include "vexl/files/file_actions.h"
 #include "vexl/files/file_errors.h"
 #include "vexl/files/load_rom.h"
-#include "vexl/files/replacement_file.h"
 #include "vexl/files/seen_files.h"
 #include "vexl/files/write_rom.h"
 #include "vexl/files/zip_file.h"
@@ -63,54 +61,29 @@ void report_file_error(file_errors error, const std::string& path) {
   }
 }
 
-// A rewritten file has a new identity; it is recorded so that a second path
-// to it is still passed over.
-void remember_file(const std::string& path) {
-  struct stat status;
-  if (::stat(path.c_str(), &status) == 0) seen_before(status);
-}
-
-bool exists(const std::string& path) {
-  struct stat status;
-  return ::lstat(path.c_str(), &status) == 0;
-}
-
-// Removes a temporary file that did not take its place.
-struct staged_file {
-  std::string path;
-  ~staged_file() {
-    if (!path.empty()) ::unlink(path.c_str());
-  }
-};
-
-// Writes the image as a new file and gives that file its name: through the
-// rename hook (the database name, or the place in the sort tree) when
-// by_hook, else path with the extension of code. The old name is removed
-// only after the new file has its own, so no name ever holds contents of
-// another kind, and a file already under the new name is never replaced;
-// when that file is this very conversion, finished by a run cut short, the
-// old name goes. Returns whether the image is under its new name;
-// otherwise the old file is as it was.
+// Writes the image in its new container as a new file and gives that file
+// its name: through the rename hook (the database name, or the place in the
+// sort tree) when by_hook, else path with the extension of code. The old
+// name is removed only after the new file has its own, so no name ever
+// holds contents of another kind, and a file already under the new name is
+// never replaced; when that file is this very conversion, finished by a run
+// cut short, the old name goes. Returns whether the image is under its new
+// name (path is then that name); otherwise the old file is as it was.
 bool write_under_new_name(std::string& path, std::uint8_t code, bool by_hook) {
-  staged_file staged{create_temporary_beside(path)};
-  rom_file copy = current_rom;
-  copy.file_name = staged.path;
-  write_rom_file(copy);
-  remember_file(staged.path);
-
   if (by_hook) {
-    rename_hook(path.c_str(), code, staged.path.c_str());
-    return !exists(staged.path);
+    const renamed_file placed = rename_hook(path.c_str(), code, true);
+    path = placed.path;
+    current_rom.file_name = path;
+    return placed.changed;
   }
   const std::string new_name = with_extension(path, output_extension(code));
-  if (rename_if_absent(staged.path, new_name)) {
-    staged.path.clear();
-    if (remove_converted_original(path, new_name))
-      *message_stream << "Renamed " << base_name(path.c_str()) << " to " << base_name(new_name.c_str()) << std::endl;
-  } else if (settle_finished_conversion(path, new_name, staged.path) == earlier_conversion::none) {
+  const conversion_outcome done = convert_into(path, new_name);
+  if (done.result == conversion_result::name_taken) {
     *message_stream << "Error renaming " << path << " to " << new_name << std::endl;
     return false;
   }
+  if (done.result == conversion_result::written && done.old_removed)
+    *message_stream << "Renamed " << base_name(path.c_str()) << " to " << base_name(new_name.c_str()) << std::endl;
   path = new_name;
   current_rom.file_name = new_name;
   return true;
@@ -152,7 +125,7 @@ bool write_back(std::string& path, std::uint8_t code, container_type loaded_type
     rewrite_zrk_file(current_rom, loaded_member);
   else
     write_rom_file(current_rom);
-  remember_file(path);
+  mark_handled(path);
 
   if (new_name == path) return true;
   if (rename_if_absent(path, new_name)) {
@@ -179,15 +152,15 @@ bool rename_zip_member(std::string& path, bool image_changed, container_type loa
   // The member's saves lie beside the archive, where it was found.
   const std::string folder = path.substr(0, path.rfind('/') + 1);
   if (!image_changed && member == base_name(old_member.c_str())) {
-    if (rename_hook != nullptr) rename_hook(path.c_str(), format_zip, nullptr);
+    if (rename_hook != nullptr) path = rename_hook(path.c_str(), format_zip, false).path;
     return true;
   }
   current_rom.inner_name = member;
   if (loaded_type == container_type::zip) {
     rewrite_zip_file(current_rom, loaded_member);
-    remember_file(path);
+    mark_handled(path);
     if (options.save_renames) write_saveren_line(folder + base_name(old_member.c_str()), folder + member);
-    if (rename_hook != nullptr) rename_hook(path.c_str(), format_zip, nullptr);
+    if (rename_hook != nullptr) path = rename_hook(path.c_str(), format_zip, false).path;
     return true;
   }
   if (!write_back(path, format_zip, loaded_type, loaded_member, rename_hook != nullptr)) return false;
@@ -274,7 +247,7 @@ bool write_and_rename(std::string& path, const analysed_file& file, std::uint8_t
   // of that; a RAR or 7-Zip file not made a ZRK archive has no extension
   // of its own and keeps its name.
   if (database_name && !renamed && (written || written_container(file.loaded_type) == file.loaded_type))
-    rename_hook(path.c_str(), written ? code : code_on_disk, nullptr);
+    path = rename_hook(path.c_str(), written ? code : code_on_disk, false).path;
   return written;
 }
 
@@ -294,7 +267,7 @@ void write_rename_and_sort(std::string& path, const analysed_file& file, file_ou
   const bool written = write_and_rename(path, file, code, code_on_disk, outcome);
 
   if (options.sort_flags != 0 && !outcome.recognised)
-    sort_into_directories(path.c_str(), file.write_needed && !written ? code_on_disk : code);
+    path = sort_into_directories(path.c_str(), file.write_needed && !written ? code_on_disk : code).path;
 }
 
 }  // namespace

@@ -27,7 +27,7 @@ struct file_outcome {
   bool recognised = false;  // found in the database in this call
   bool failed = false;      // a failure was reported; the file is never deleted for it
   bool linked = false;      // read through a symbolic link: left unchanged, not counted
-  std::string path;         // where the file is now (a new extension changes it)
+  std::string path;         // where the file is now (after a new extension, a rename or a move)
   container_type container = container_type::unspecified;  // what the file at path is now
 };
 

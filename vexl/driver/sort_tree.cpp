@@ -1,8 +1,5 @@
 #include "vexl/driver/sort_tree.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <iostream>
 
@@ -11,7 +8,7 @@
 #include "vexl/digest/number_text.h"
 #include "vexl/digest/path_helpers.h"
 #include "vexl/driver/exit_status.h"
-#include "vexl/driver/finished_conversion.h"
+#include "vexl/driver/container_change.h"
 #include "vexl/driver/global_state.h"
 #include "vexl/driver/rom_names.h"
 #include "vexl/driver/save_rename.h"
@@ -23,11 +20,6 @@ namespace {
 
 constexpr int numbered_versions = 100000;
 
-bool name_taken(const std::string& path) {
-  struct stat status;
-  return ::lstat(path.c_str(), &status) == 0;
-}
-
 void make_level(const std::string& level) {
   if (make_dir_if_missing(level.c_str())) return;
   const int error = errno;
@@ -38,13 +30,13 @@ void make_level(const std::string& level) {
 
 // target itself when free, else the first free of target_00000 ... _99999.
 std::string free_name(const std::string& target) {
-  if (!name_taken(target)) return target;
+  if (!path_taken(target)) return target;
   std::string numbered = target + "_00000";
   const std::size_t end = numbered.size();
   for (int number = 0; number < numbered_versions; ++number) {
     int value = number;
     for (std::size_t i = end; value > 0; value /= 10) numbered[--i] = static_cast<char>('0' + value % 10);
-    if (!name_taken(numbered)) return numbered;
+    if (!path_taken(numbered)) return numbered;
   }
   std::cerr << "You have too many versions of '" << target << "'.\n"
             << "Stop by at the forum and tell us how you managed to do that" << std::endl;
@@ -83,7 +75,7 @@ std::string sort_key_text(std::uint32_t bit) {
   }
 }
 
-void sort_into_directories(const char* path, std::uint8_t code, const char* content) {
+renamed_file sort_into_directories(const char* path, std::uint8_t code, bool converting) {
   const std::string source = path;
   const bool recognised = current_rom_index != 0;
   std::string target = sort_dir;
@@ -102,29 +94,35 @@ void sort_into_directories(const char* path, std::uint8_t code, const char* cont
     target += '/';
     target += base_name(source.c_str());
   }
-  // A converted file whose name already holds this very conversion,
-  // finished by a run cut short, completes it; any other name already
-  // taken is numbered like an unrecognised file rather than stopping the
-  // run.
-  if (content != nullptr && name_taken(target) &&
-      settle_finished_conversion(source, target, content) != earlier_conversion::none) {
-    if (options.save_renames && recognised) write_saveren_line(source, target);
-    return;
-  }
-  target = free_name(target);
 
-  try {
-    move_file(content != nullptr ? content : source, target);
-  } catch (file_errors error) {
-    if (error != file_errors::source_not_removed) {
-      if (content != nullptr) ::unlink(content);
+  if (converting) {
+    // Written straight into the tree, so that no copy follows. A place
+    // that holds this very conversion, finished by a run cut short,
+    // completes it; any other name already taken is numbered like an
+    // unrecognised file rather than stopping the run.
+    try {
+      conversion_outcome done = convert_into(source, target);
+      if (done.result == conversion_result::name_taken) {
+        target = free_name(target);
+        done = convert_into(source, target);
+      }
+      if (done.result == conversion_result::name_taken) throw file_errors::write_failed;
+    } catch (file_errors) {
       std::cerr << "Error moving " << source << " to " << target << "\n";
       exit_program(exit_output_failed);
     }
-    if (content != nullptr) ::unlink(content);  // a whole copy is in the tree
-    else *message_stream << "Error deleting duplicate ROM in " << source << std::endl;
+  } else {
+    target = free_name(target);
+    try {
+      move_file(source, target);
+    } catch (file_errors error) {
+      if (error != file_errors::source_not_removed) {
+        std::cerr << "Error moving " << source << " to " << target << "\n";
+        exit_program(exit_output_failed);
+      }
+      *message_stream << "Error deleting duplicate ROM in " << source << std::endl;
+    }
   }
-  // The old file goes only once its new contents are in the tree.
-  if (content != nullptr) remove_converted_original(source, target);
   if (options.save_renames && recognised) write_saveren_line(source, target);
+  return {target, true};
 }

@@ -6,16 +6,19 @@
 #include <cstdint>
 #include <string>
 
+#include "vexl/driver/global_state.h"
+
 // Moves the file at path into the tree. A name already taken there gets a
 // numbered suffix (_00000 up to _99999) instead of being replaced. A level
 // that cannot be created, a name with every number taken, or a move that
 // fails before the source is gone ends the run with status 2; a move that
 // copied the file but could not remove the source is reported and the run
-// goes on. With content (a finished file beside path, see rename_action),
-// content is moved into the tree and path removed after it; when the
-// unnumbered name in the tree already holds what content holds, the earlier
-// conversion is completed instead (see settle_finished_conversion).
-void sort_into_directories(const char* path, std::uint8_t code, const char* content = nullptr);
+// goes on. converting: current_rom is written in its new container into
+// the tree instead and path removed after it (see convert_into); when the
+// unnumbered name there already holds that conversion, it is completed
+// instead, and a write into the tree that fails ends the run as a failed
+// move does. Returns where the file is afterwards.
+renamed_file sort_into_directories(const char* path, std::uint8_t code, bool converting = false);
 
 // The directory text of one sort key for the current recognised ROM;
 // "Error" for a value that is no key.

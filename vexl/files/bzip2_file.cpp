@@ -131,8 +131,8 @@ rom_file read_bzip2_file(const std::string& path) {
   return rom;
 }
 
-void write_bzip2_file(const rom_file& rom) {
-  replacement_file out(rom.file_name);
+void write_bzip2_file(const rom_file& rom, const std::string& stands_for) {
+  replacement_file out(rom.file_name, stands_for);
   compressor bz;
   int r = BZ2_bzCompressInit(&bz.s, 9, 0, 30);
   if (r == BZ_MEM_ERROR) throw std::bad_alloc();

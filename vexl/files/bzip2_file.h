@@ -12,4 +12,5 @@
 rom_file read_bzip2_file(const std::string& path);
 
 // Replaces file_name with a bzip2 file of the image (block size 9).
-void write_bzip2_file(const rom_file& rom);
+// stands_for: a file of a name of its own, as write_rom_file says.
+void write_bzip2_file(const rom_file& rom, const std::string& stands_for = std::string());

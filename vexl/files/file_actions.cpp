@@ -22,6 +22,11 @@ bool remove_if_dir_writable(const std::string& path) {
   return dir_writable(path) && ::unlink(path.c_str()) == 0;
 }
 
+bool path_taken(const std::string& path) {
+  struct stat status;
+  return ::lstat(path.c_str(), &status) == 0;
+}
+
 bool rename_if_absent(const std::string& old_path, const std::string& new_path) {
   return rename_no_replace(old_path, new_path);
 }

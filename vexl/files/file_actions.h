@@ -11,6 +11,9 @@ bool dir_writable(const std::string& path);
 // Removes the file when its directory is writable; true when it was removed.
 bool remove_if_dir_writable(const std::string& path);
 
+// Whether anything (a link included) has the name.
+bool path_taken(const std::string& path);
+
 // Renames only when nothing exists under the new name; true when renamed.
 bool rename_if_absent(const std::string& old_path, const std::string& new_path);
 

@@ -144,8 +144,8 @@ rom_file read_gzip_file(const std::string& path) {
   return rom;
 }
 
-void write_gzip_file(const rom_file& rom) {
-  replacement_file out(rom.file_name);
+void write_gzip_file(const rom_file& rom, const std::string& stands_for) {
+  replacement_file out(rom.file_name, stands_for);
   // zlib closes its own descriptor; the original stays open for the flush.
   int fd = ::dup(out.fd());
   if (fd < 0) throw file_errors::write_failed;

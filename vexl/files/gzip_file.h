@@ -20,4 +20,5 @@ bool read_gzip_header(const std::string& path, gzip_header_info& info);
 rom_file read_gzip_file(const std::string& path);
 
 // Replaces file_name with a gzip file (maximum compression) of the image.
-void write_gzip_file(const rom_file& rom);
+// stands_for: a file of a name of its own, as write_rom_file says.
+void write_gzip_file(const rom_file& rom, const std::string& stands_for = std::string());

@@ -38,8 +38,8 @@ rom_file read_open_plain_file(unique_fd& file, const std::string& path, bool mea
   return rom;
 }
 
-void write_plain_file(const rom_file& rom) {
-  replacement_file out(rom.file_name);
+void write_plain_file(const rom_file& rom, const std::string& stands_for) {
+  replacement_file out(rom.file_name, stands_for);
   out.write(rom.data, rom.size);
   out.commit();
 }

@@ -15,4 +15,5 @@ rom_file read_plain_file(const std::string& path);
 rom_file read_open_plain_file(unique_fd& file, const std::string& path, bool measurable);
 
 // Replaces file_name with `size` bytes from `data`.
-void write_plain_file(const rom_file& rom);
+// stands_for: a file of a name of its own, as write_rom_file says.
+void write_plain_file(const rom_file& rom, const std::string& stands_for = std::string());

@@ -77,10 +77,13 @@ void sync_directory(const std::string& dir) {
 
 }  // namespace
 
-replacement_file::replacement_file(const std::string& target) : target_(resolve_link(target)) {
+// A file standing in for another takes its name as it stands: a link
+// there is something else's, which the commit leaves alone.
+replacement_file::replacement_file(const std::string& target, const std::string& stands_for)
+    : target_(stands_for.empty() ? resolve_link(target) : target), fresh_name_(!stands_for.empty()) {
   fd_.reset(create_in(directory_part(target_), temp_));
   if (!fd_.valid()) throw file_errors::write_failed;
-  if (!take_over_attributes(fd_.get(), target_)) {
+  if (!take_over_attributes(fd_.get(), fresh_name_ ? stands_for : target_)) {
     // A directory or a device is never replaced by a file.
     discard();
     throw file_errors::write_failed;
@@ -109,7 +112,7 @@ void replacement_file::write_at(std::uint64_t offset, const unsigned char* data,
   }
 }
 
-void replacement_file::commit() { publish(true); }
+void replacement_file::commit() { publish(!fresh_name_); }
 
 void replacement_file::commit_new() { publish(false); }
 
@@ -129,17 +132,6 @@ void replacement_file::discard() {
   if (fd_.valid()) fd_.close_checked();
   if (!temp_.empty()) ::unlink(temp_.c_str());
   temp_.clear();
-}
-
-std::string create_temporary_beside(const std::string& beside) {
-  std::string name;
-  unique_fd fd(create_in(directory_part(beside), name));
-  if (!fd.valid()) throw file_errors::write_failed;
-  if (!take_over_attributes(fd.get(), beside) || !fd.close_checked()) {
-    ::unlink(name.c_str());
-    throw file_errors::write_failed;
-  }
-  return name;
 }
 
 bool rename_no_replace(const std::string& old_path, const std::string& new_path) {

@@ -18,7 +18,11 @@ class replacement_file {
   // link, beside the file it points to), with the target's owner and
   // permission bits when the target exists. A target that exists and is no
   // regular file is refused.
-  explicit replacement_file(const std::string& target);
+  // With stands_for, the new file stands in for that file under a name of
+  // its own (a change of container): it gets stands_for's owner and
+  // permission bits, a link at target is not followed, and commit() never
+  // replaces anything there, as commit_new().
+  explicit replacement_file(const std::string& target, const std::string& stands_for = std::string());
   ~replacement_file();
   replacement_file(const replacement_file&) = delete;
   replacement_file& operator=(const replacement_file&) = delete;
@@ -32,8 +36,9 @@ class replacement_file {
   void write_at(std::uint64_t offset, const unsigned char* data, std::size_t length);
   std::uint64_t position() const { return position_; }
 
-  // Flushes, closes and renames the new file over the target; on failure
-  // the new file is removed.
+  // Flushes, closes and renames the new file over the target (never over
+  // anything for a file standing in for another); on failure the new file
+  // is removed.
   void commit();
   // The same, but never over anything: when the target's name is taken by
   // then, the new file is removed and write_failed thrown.
@@ -49,13 +54,8 @@ class replacement_file {
   unique_fd fd_;
   std::uint64_t position_ = 0;
   bool committed_ = false;
+  bool fresh_name_ = false;
 };
-
-// Creates an empty file with a temporary name in the directory of `beside`,
-// with that file's owner and permission bits, and returns its path: a place
-// to write a file that takes another name afterwards. Throws
-// file_errors::write_failed.
-std::string create_temporary_beside(const std::string& beside);
 
 // Renames without ever replacing what is at new_path; false, errno EEXIST,
 // when something is there.

@@ -12,3 +12,8 @@ bool seen_already(const struct stat& status) { return seen_files.count({status.s
 bool seen_before(const struct stat& status) {
   return !seen_files.insert({status.st_dev, status.st_ino}).second;
 }
+
+void mark_handled(const std::string& path) {
+  struct stat status;
+  if (::stat(path.c_str(), &status) == 0) seen_before(status);
+}

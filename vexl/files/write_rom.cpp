@@ -10,22 +10,22 @@ container_type written_container(container_type type) {
   return type == container_type::rar || type == container_type::seven_zip ? container_type::zrk : type;
 }
 
-void write_rom_file(const rom_file& rom) {
+void write_rom_file(const rom_file& rom, const std::string& stands_for) {
   switch (written_container(rom.type)) {
     case container_type::zip:
-      write_zip_file(rom);
+      write_zip_file(rom, stands_for);
       return;
     case container_type::gzip:
-      write_gzip_file(rom);
+      write_gzip_file(rom, stands_for);
       return;
     case container_type::bzip2:
-      write_bzip2_file(rom);
+      write_bzip2_file(rom, stands_for);
       return;
     case container_type::zrk:
-      write_zrk_file(rom);
+      write_zrk_file(rom, stands_for);
       return;
     default:
-      write_plain_file(rom);  // unspecified, uncompressed, and any unknown kind
+      write_plain_file(rom, stands_for);  // unspecified, uncompressed, and any unknown kind
       return;
   }
 }

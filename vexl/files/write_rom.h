@@ -12,8 +12,11 @@ container_type written_container(container_type type);
 
 // Writes rom.size bytes from rom.data over rom.file_name in the container
 // rom.type names; the old file stays whole until the new one is complete.
-// Throws file_errors::write_failed.
-void write_rom_file(const rom_file& rom);
+// With stands_for (a change of container, whose file is written once under
+// its final name), the new file takes rom.file_name only while nothing has
+// that name, and gets the owner and permission bits of stands_for, the
+// file it stands in for. Throws file_errors::write_failed.
+void write_rom_file(const rom_file& rom, const std::string& stands_for = std::string());
 
 // The same for a caller's own buffer.
 void save_rom_file(const std::string& file_name, const std::string& inner_name, std::uint32_t size,

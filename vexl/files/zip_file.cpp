@@ -132,7 +132,8 @@ namespace {
 // An archive being written into a replacement file beside its target.
 class zip_output {
  public:
-  explicit zip_output(const std::string& target) : out_(target), sink_{out_.fd(), false} {
+  explicit zip_output(const std::string& target, const std::string& stands_for = std::string())
+      : out_(target, stands_for), sink_{out_.fd(), false} {
     zlib_filefunc64_def io{};
     io.zopen64_file = sink_open64;
     io.zread_file = sink_read;
@@ -311,8 +312,8 @@ bool is_empty_directory(const member_info& m) {
 
 }  // namespace
 
-void write_zip_file(const rom_file& rom) {
-  zip_output out(rom.file_name);
+void write_zip_file(const rom_file& rom, const std::string& stands_for) {
+  zip_output out(rom.file_name, stands_for);
   add_image_member(out.get(), std::string(base_name(rom.inner_name.c_str())), rom);
   out.commit(nullptr);
 }

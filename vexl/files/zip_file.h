@@ -13,7 +13,8 @@ rom_file read_zip_member(const std::string& path);
 
 // Replaces file_name with a zip archive of one member, named by the last
 // part of inner_name, deflated at level 9, without date or attributes.
-void write_zip_file(const rom_file& rom);
+// stands_for: a file of a name of its own, as write_rom_file says.
+void write_zip_file(const rom_file& rom, const std::string& stands_for = std::string());
 
 // Writes the image back into the archive it was loaded from: the member the
 // loader took (loaded_member is the name it loaded it under) is replaced by

@@ -65,9 +65,9 @@ rom_file read_zrk_member(const std::string& path) {
   }
 }
 
-void write_zrk_file(const rom_file& rom) {
+void write_zrk_file(const rom_file& rom, const std::string& stands_for) {
   try {
-    ZRK::zrk_writer writer(rom.file_name.c_str(), 2, 0);
+    ZRK::zrk_writer writer(rom.file_name.c_str(), 2, 0, stands_for);
     writer.add_file(image_member_name(rom).c_str(), rom.data, rom.size, std::time(nullptr), "");
     writer.finish();
   } catch (ZRK::zrk_errors) {

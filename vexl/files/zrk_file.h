@@ -18,7 +18,8 @@ rom_file read_zrk_member(const std::string& path);
 // from rom.data under the last part of rom.inner_name; whatever was at
 // rom.file_name stays whole until the archive is complete. Throws
 // file_errors::write_failed.
-void write_zrk_file(const rom_file& rom);
+// stands_for: a file of a name of its own, as write_rom_file says.
+void write_zrk_file(const rom_file& rom, const std::string& stands_for = std::string());
 
 // Writes the image back into the archive rom.file_name it was loaded from:
 // the member the loader took (stored as loaded_member) holds the image,

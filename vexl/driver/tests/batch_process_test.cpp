@@ -476,6 +476,16 @@ TEST(Batch, APathGivenTwiceIsHandledOnceEvenAfterARewrite) {
   write_file(dir.file("a.smc"), headed_image(1));
   const run_result r = run_vexl_in(dir.path(), "-info -remhead a.smc a.smc ./a.smc");
   EXPECT_EQ(report_names(r.out), std::vector<std::string>{"a.smc"});
+
+  // A change of container whose database name is the file's own: the file
+  // is written over itself, and is still the one handled.
+  const std::string name = program_test::pinball_name + ".ZIP";
+  write_file(dir.file("p.smc"), program_test::known_file(program_test::pinball));
+  sh("cd " + shell_quote(dir.path()) + " && gzip -c p.smc > " + shell_quote(name) + " && rm p.smc");
+  const run_result again =
+      run_vexl_in(dir.path(), "-info -noext -rename -savetype zip " + shell_quote(name) + " " + shell_quote("./" + name));
+  EXPECT_EQ(report_names(again.out).size(), 1u) << again.out;
+  EXPECT_EQ(program_test::image_in(dir.file(name)), program_test::known_file(program_test::pinball));
 }
 
 // --- Interrupts -----------------------------------------------------------

@@ -1,8 +1,9 @@
 // -sort into a tree on another file system, where a move is a copy: the
 // copy takes its name in the tree only once it is whole, so a run killed
-// or refused in the middle leaves the source whole and at most a temporary
-// file, and the next run completes the move. Through the real vexl program,
-// for a plain move and for a change of container sorted across.
+// or refused in the middle leaves the source whole and at most one
+// temporary file, and the next run completes the move. Through the real
+// vexl program, for a plain move and for a change of container sorted
+// across, which is written straight into the tree.
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -21,6 +22,7 @@
 using program_test::err_with;
 using program_test::files_under;
 using program_test::image_in;
+using program_test::is_temporary;
 using program_test::known_file;
 using program_test::pinball;
 using program_test::pinball_name;
@@ -68,12 +70,6 @@ struct across {
   }
 };
 
-// The name of an unfinished write: ".vexl-", ten letters or digits, ".tmp".
-bool is_temporary(const std::string& path) {
-  const std::string name = std::filesystem::path(path).filename().string();
-  return name.size() == 20 && name.rfind(".vexl-", 0) == 0 && name.compare(16, 4, ".tmp") == 0;
-}
-
 // Files under root, each temporary name counted apart.
 std::set<std::string> finished_files(const std::string& root, std::size_t& temporaries) {
   std::set<std::string> names;
@@ -108,8 +104,8 @@ TEST(SortAcross, MovesWholeWithItsModeBits) {
   }
 }
 
-// Killed at the copy's first write into the tree: the source stays whole
-// and nothing has the final name. The next run completes the move, and a
+// Killed at the copy's first write into the tree: the source stays whole,
+// nothing has the final name and one temporary file at most is left. The next run completes the move, and a
 // run after that finds nothing to do.
 TEST(SortAcross, AKillDuringTheCopyLeavesTheSourceAndTheNextRunCompletes) {
   if (!program_test::have_strace()) GTEST_SKIP() << "strace is not installed (build.sh installs it)";
@@ -129,11 +125,11 @@ TEST(SortAcross, AKillDuringTheCopyLeavesTheSourceAndTheNextRunCompletes) {
     auto r = run_vexl_in(a.source, a.sort_options(c, "out"), program_test::killed_at(first.name, first.number));
     EXPECT_NE(r.status, 0);
     EXPECT_EQ(read_file(a.source + "/game.smc"), a.image);
-    std::size_t temporaries = 0;
+    // One temporary at most, in the tree and beside the source together.
+    std::size_t temporaries = 0, beside = 0;
     EXPECT_EQ(finished_files(a.tree("out"), temporaries), std::set<std::string>{});
-    EXPECT_LE(temporaries, 1u);
-    EXPECT_EQ(finished_files(a.source, temporaries), std::set<std::string>{"game.smc"});
-    EXPECT_LE(temporaries, 1u);
+    EXPECT_EQ(finished_files(a.source, beside), std::set<std::string>{"game.smc"});
+    EXPECT_LE(temporaries + beside, 1u);
 
     // The sort root is new for every run.
     r = run_vexl_in(a.source, a.sort_options(c, "out2"));
@@ -164,9 +160,8 @@ TEST(SortAcross, ACopyThatCannotBeWrittenLeavesOnlyTheSource) {
     std::string message;  // after the banner; "TARGET" stands for the final path
   } cases[] = {
       {move_cases[0], "file size limit", false, 2, "Error moving game.smc to TARGET\n"},
-      // The change of container is written beside the source first: there
-      // the limit already stops it.
-      {move_cases[1], "file size limit", false, 0, "Error in updating game.smc\n"},
+      // The change of container is written straight into the tree.
+      {move_cases[1], "file size limit", false, 2, "Error moving game.smc to TARGET\n"},
       {move_cases[0], "full tree", true, 2, "Error moving game.smc to TARGET\n"},
       {move_cases[1], "full tree", true, 2, "Error moving game.smc to TARGET\n"},
   };

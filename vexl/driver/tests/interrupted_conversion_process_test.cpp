@@ -22,6 +22,7 @@ using program_test::err_with;
 using program_test::files_under;
 using program_test::image_in;
 using program_test::is_root;
+using program_test::is_temporary;
 using program_test::known_file;
 using program_test::pinball;
 using program_test::pinball_name;
@@ -103,6 +104,46 @@ TEST(InterruptedConversion, TheNextRunRemovesTheOldFileAndThenNothingChanges) {
     r = run_vexl_in(dir.path(), f.options + " roms/p.smc " + shell_quote("roms/" + f.final_name));
     EXPECT_EQ(r.err, err_with("Removed roms/p.smc, its image is already in roms/" + f.final_name + "\n"));
     EXPECT_EQ(tree_of(roms), before);
+  }
+}
+
+// Killed at each write into the folder in turn: the old file is whole,
+// the final name holds nothing or the whole conversion, and one temporary
+// file at most is left. The conversion is written once, into that one.
+TEST(InterruptedConversion, AKillWhileWritingLeavesTheOldFileAndOneTemporaryAtMost) {
+  if (!program_test::have_strace()) GTEST_SKIP() << "strace is not installed (build.sh installs it)";
+  const bytes image = known_file(pinball);
+  for (const flavour& f : flavours) {
+    SCOPED_TRACE(f.what);
+    temp_dir dir;
+    const std::string roms = dir.file("roms");
+    std::filesystem::create_directory(roms);
+    write_file(roms + "/p.smc", image);
+    // A first run, traced, finds the moments; what it made is put aside.
+    const std::string log = dir.file("trace.log");
+    run_vexl_in(dir.path(), f.options + " roms/p.smc", program_test::traced_into(log, "write,pwrite64"));
+    const auto calls = program_test::calls_into(log, std::filesystem::canonical(roms).string());
+    ASSERT_GE(calls.size(), 5u) << text_of(log);
+
+    for (const auto& call : calls) {
+      SCOPED_TRACE(call.name + " " + std::to_string(call.number));
+      std::filesystem::remove_all(roms);
+      std::filesystem::create_directory(roms);
+      write_file(roms + "/p.smc", image);
+      const auto r = run_vexl_in(dir.path(), f.options + " roms/p.smc", program_test::killed_at(call.name, call.number));
+      EXPECT_NE(r.status, 0);
+      EXPECT_EQ(read_file(roms + "/p.smc"), image);
+      std::size_t temporaries = 0;
+      for (const std::string& name : files_under(roms)) {
+        if (is_temporary(name)) {
+          ++temporaries;
+        } else if (name != "p.smc") {
+          EXPECT_EQ(name, f.final_name);
+          EXPECT_EQ(image_in(roms + "/" + name), image);
+        }
+      }
+      EXPECT_LE(temporaries, 1u);
+    }
   }
 }
 

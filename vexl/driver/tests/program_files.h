@@ -53,6 +53,13 @@ inline bytes text_bytes(const std::string& text) { return bytes(text.begin(), te
 
 inline void sh(const std::string& command) { ASSERT_EQ(vexl_test::run_shell(command), 0) << command; }
 
+// Whether a path's file name is that of an unfinished write: ".vexl-", ten
+// letters or digits, ".tmp".
+inline bool is_temporary(const std::string& path) {
+  const std::string name = std::filesystem::path(path).filename().string();
+  return name.size() == 20 && name.rfind(".vexl-", 0) == 0 && name.compare(16, 4, ".tmp") == 0;
+}
+
 // Every file under root, as paths relative to it.
 inline std::set<std::string> files_under(const std::string& root) {
   std::set<std::string> files;

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "tests/support/temp_dir.h"
 
@@ -37,11 +38,12 @@ struct traced_call {
   int number = 0;    // among the calls of that name, from 1
 };
 
-// The first call in a traced_into log whose first argument is a descriptor
-// of a file under dir.
-inline traced_call first_call_into(const std::string& log, const std::string& dir) {
+// The calls in a traced_into log whose first argument is a descriptor of a
+// file under dir, in order.
+inline std::vector<traced_call> calls_into(const std::string& log, const std::string& dir) {
   std::ifstream in(log);
   std::map<std::string, int> counts;
+  std::vector<traced_call> calls;
   for (std::string line; std::getline(in, line);) {
     const std::size_t paren = line.find('(');
     if (paren == std::string::npos || line.find_first_of(" +-") < paren) continue;  // a signal or an exit
@@ -49,9 +51,15 @@ inline traced_call first_call_into(const std::string& log, const std::string& di
     const int number = ++counts[name];
     const std::size_t open = line.find('<', paren), comma = line.find(',', paren);
     if (open != std::string::npos && open < comma && line.compare(open + 1, dir.size() + 1, dir + "/") == 0)
-      return {name, number};
+      calls.push_back({name, number});
   }
-  return {};
+  return calls;
+}
+
+// The first of them.
+inline traced_call first_call_into(const std::string& log, const std::string& dir) {
+  const std::vector<traced_call> calls = calls_into(log, dir);
+  return calls.empty() ? traced_call{} : calls.front();
 }
 
 }  // namespace program_test

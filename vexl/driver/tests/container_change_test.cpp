@@ -1,12 +1,15 @@
-// The test for a conversion finished by an earlier run, in process: which
-// files under the final name count as the very conversion (archives made
-// by the zip tool), that the loaders' shared buffer is left as it was, and
-// the sort tree's use of it, which a second run of the program cannot
-// reach because every run sorts into a new root.
+// A change of container in process: which files under the final name
+// count as the very conversion finished by an earlier run (archives made
+// by the zip tool), that the loaders' shared buffer is left as it was, how
+// the new file takes its name, and the sort tree's use of it, which a
+// second run of the program cannot reach because every run sorts into a
+// new root.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <sstream>
@@ -16,7 +19,7 @@
 #include "tests/support/temp_dir.h"
 #include "vexl/analysis/analysis_results.h"
 #include "vexl/analysis/rom_database.h"
-#include "vexl/driver/finished_conversion.h"
+#include "vexl/driver/container_change.h"
 #include "vexl/driver/global_state.h"
 #include "vexl/driver/pipeline.h"
 #include "vexl/driver/sort_keys.h"
@@ -43,9 +46,24 @@ bytes some_bytes(std::size_t n, unsigned seed) {
 
 void sh(const std::string& command) { ASSERT_EQ(vexl_test::run_shell(command), 0) << command; }
 
+// The one member of a zip, as unzip gives it.
+bytes unzipped(const std::string& zip) {
+  temp_dir io;
+  sh("unzip -tqq " + shell_quote(zip) + " && unzip -p " + shell_quote(zip) + " > " + shell_quote(io.file("m")));
+  return read_file(io.file("m"));
+}
+
+// Names in a folder, hidden ones included.
+std::vector<std::string> names_in(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 // current_rom holds an image to be written as a zip, in a shared buffer
 // that the loaders' buffer points at, as in a run; all is put back after.
-class finished_conversion : public ::testing::Test {
+class container_change : public ::testing::Test {
  protected:
   const bytes image = some_bytes(40000, 1);
   std::vector<unsigned char> shared = std::vector<unsigned char>(0x10000);
@@ -84,7 +102,7 @@ class finished_conversion : public ::testing::Test {
   loader_buffer saved_buffer_;
 };
 
-TEST_F(finished_conversion, OnlyAnotherFileWithTheImageAloneInTheContainerCounts) {
+TEST_F(container_change, OnlyAnotherFileWithTheImageAloneInTheContainerCounts) {
   struct {
     const char* what;
     const char* old_name;
@@ -128,10 +146,51 @@ TEST_F(finished_conversion, OnlyAnotherFileWithTheImageAloneInTheContainerCounts
   }
 }
 
-// The unnumbered place in the tree holding this very conversion: the
-// staged file and the old name go, with the one line and the script's; a
-// place holding anything else gets the file under a numbered name.
-TEST_F(finished_conversion, TheSortTreeCompletesAConversionFoundFinished) {
+// The new file is written beside its final name and takes it only while
+// nothing has it, with the old file's mode bits; the old file goes after
+// it. A name taken by anything but this very conversion stays as it is,
+// and so does the old file.
+TEST_F(container_change, TheNewFileTakesOnlyAFreeNameAndTheOldModeBits) {
+  const std::string old_path = dir.file("p.smc"), final_path = dir.file("p.ZIP");
+  ASSERT_EQ(chmod(old_path.c_str(), 0640), 0);
+  conversion_outcome done = convert_into(old_path, final_path);
+  EXPECT_EQ(done.result, conversion_result::written);
+  EXPECT_TRUE(done.old_removed);
+  EXPECT_EQ(messages.str(), "");
+  EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"p.ZIP"});
+  EXPECT_EQ(unzipped(final_path), image);
+  struct stat status;
+  ASSERT_EQ(stat(final_path.c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0640u);
+
+  // Taken by other bytes, or by a link to the very conversion: left alone.
+  for (const bool link : {false, true}) {
+    SCOPED_TRACE(link ? "a link" : "other bytes");
+    std::filesystem::remove(final_path);
+    std::filesystem::remove(dir.file("elsewhere.zip"));
+    write_file(old_path, image);
+    if (link) {
+      zip_to(dir.file("elsewhere.zip"), "p.smc");
+      ASSERT_EQ(symlink("elsewhere.zip", final_path.c_str()), 0);
+    } else {
+      zip_to(final_path, "other.smc");
+    }
+    const auto before = names_in(dir.path());
+    const bytes taken = read_file(final_path);
+    done = convert_into(old_path, final_path);
+    EXPECT_EQ(done.result, conversion_result::name_taken);
+    EXPECT_FALSE(done.old_removed);
+    EXPECT_EQ(names_in(dir.path()), before);
+    EXPECT_EQ(read_file(final_path), taken);
+    EXPECT_EQ(read_file(old_path), image);
+  }
+}
+
+// The unnumbered place in the tree holding this very conversion: the old
+// name goes, with the one line and the script's; a place holding anything
+// else gets the conversion under a numbered name. Nothing is ever staged
+// beside the old file.
+TEST_F(container_change, TheSortTreeCompletesAConversionFoundFinished) {
   current_rom_index = db_find_crc(pinball_crc);
   ASSERT_NE(current_rom_index, 0u);
   options.sort_order = {sort_by_region};
@@ -143,15 +202,14 @@ TEST_F(finished_conversion, TheSortTreeCompletesAConversionFoundFinished) {
   root_buffer.push_back('\0');
   sort_dir = root_buffer.data();
   std::filesystem::create_directories(root + "/USA");
-  const std::string staged = dir.file(".vexl-AbCdEfGh12.tmp");
 
   zip_to(target, "p.smc");
   const bytes finished = read_file(target);
-  write_file(staged, {'z'});
-  sort_into_directories(dir.file("p.smc").c_str(), 12, staged.c_str());
+  renamed_file placed = sort_into_directories(dir.file("p.smc").c_str(), 12, true);
+  EXPECT_EQ(placed.path, target);
+  EXPECT_TRUE(placed.changed);
   EXPECT_EQ(messages.str(), "Removed " + dir.file("p.smc") + ", its image is already in " + target + "\n");
-  EXPECT_FALSE(file_exists(dir.file("p.smc")));
-  EXPECT_FALSE(file_exists(staged));
+  EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"root"});
   EXPECT_EQ(read_file(target), finished);
   EXPECT_NE(script.str().find("stemswap \"p.\""), std::string::npos) << script.str();
 
@@ -161,13 +219,13 @@ TEST_F(finished_conversion, TheSortTreeCompletesAConversionFoundFinished) {
   zip_to(target, "other.smc");
   const bytes other = read_file(target);
   write_file(dir.file("p.smc"), image);
-  write_file(staged, {'z'});
-  sort_into_directories(dir.file("p.smc").c_str(), 12, staged.c_str());
+  placed = sort_into_directories(dir.file("p.smc").c_str(), 12, true);
+  EXPECT_EQ(placed.path, target + "_00000");
   EXPECT_EQ(messages.str(), "");
   EXPECT_EQ(read_file(target), other);
-  EXPECT_EQ(read_file(target + "_00000"), bytes{'z'});
-  EXPECT_FALSE(file_exists(dir.file("p.smc")));
-  EXPECT_FALSE(file_exists(staged));
+  EXPECT_EQ(unzipped(target + "_00000"), image);
+  EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"root"});
+  EXPECT_EQ(names_in(root + "/USA"), (std::vector<std::string>{pinball_zip, pinball_zip + "_00000"}));
   sort_dir = nullptr;
 }
 

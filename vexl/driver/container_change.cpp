@@ -1,7 +1,6 @@
-#include "vexl/driver/finished_conversion.h"
+#include "vexl/driver/container_change.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <memory>
@@ -52,6 +51,12 @@ bool holds_current_image(const std::string& path) {
   }
 }
 
+bool remove_old(const std::string& old_path, const std::string& final_path) {
+  if (remove_if_dir_writable(old_path)) return true;
+  *message_stream << "Error removing " << old_path << " after the conversion to " << final_path << std::endl;
+  return false;
+}
+
 }  // namespace
 
 bool holds_finished_conversion(const std::string& old_path, const std::string& final_path) {
@@ -63,21 +68,29 @@ bool holds_finished_conversion(const std::string& old_path, const std::string& f
   return holds_current_image(final_path);
 }
 
-bool remove_converted_original(const std::string& old_path, const std::string& final_path) {
-  if (remove_if_dir_writable(old_path)) return true;
-  *message_stream << "Error removing " << old_path << " after the conversion to " << final_path << std::endl;
-  return false;
-}
-
-earlier_conversion settle_finished_conversion(const std::string& old_path, const std::string& final_path,
-                                              const std::string& staged) {
-  if (!holds_finished_conversion(old_path, final_path)) return earlier_conversion::none;
-  // The file under the final name is this run's result now: met again
-  // later, it would be taken for a duplicate of the image it holds.
-  struct stat final_status;
-  if (::stat(final_path.c_str(), &final_status) == 0) seen_before(final_status);
-  ::unlink(staged.c_str());
-  if (!remove_converted_original(old_path, final_path)) return earlier_conversion::old_kept;
-  *message_stream << "Removed " << old_path << ", its image is already in " << final_path << std::endl;
-  return earlier_conversion::completed;
+conversion_outcome convert_into(const std::string& old_path, const std::string& final_path) {
+  conversion_outcome outcome{conversion_result::written};
+  if (path_taken(final_path)) {
+    // Only this very conversion, finished by a run cut short, counts as
+    // done; anything else there stays as it is.
+    if (!holds_finished_conversion(old_path, final_path)) return {conversion_result::name_taken};
+    outcome.result = conversion_result::found_done;
+  } else {
+    rom_file rom = current_rom;
+    rom.file_name = final_path;
+    try {
+      write_rom_file(rom, old_path);
+    } catch (file_errors error) {
+      // Taken while the new file was written: that file is left alone.
+      if (error == file_errors::write_failed && path_taken(final_path)) return {conversion_result::name_taken};
+      throw;
+    }
+  }
+  // This run's result now: met again later, it would be taken for a
+  // duplicate of the image it holds.
+  mark_handled(final_path);
+  outcome.old_removed = remove_old(old_path, final_path);
+  if (outcome.old_removed && outcome.result == conversion_result::found_done)
+    *message_stream << "Removed " << old_path << ", its image is already in " << final_path << std::endl;
+  return outcome;
 }
