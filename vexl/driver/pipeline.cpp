@@ -11,6 +11,7 @@
 #include "vexl/driver/container_change.h"
 #include "vexl/driver/format_extension.h"
 #include "vexl/driver/global_state.h"
+#include "vexl/driver/kept_copies.h"
 #include "vexl/driver/rom_names.h"
 #include "vexl/driver/save_rename.h"
 #include "vexl/driver/skipped_names.h"
@@ -322,9 +323,9 @@ void process_path(const std::string& path) {
   if (skipped_by_name(path)) return;
 
   const file_outcome outcome = process_file(path, link);
+  if (outcome.handed_over || !outcome.analysed || !outcome.recognised || outcome.failed || outcome.linked) return;
 
-  if (options.delete_duplicates && !outcome.handed_over && outcome.analysed && outcome.recognised &&
-      !outcome.failed && !outcome.linked && rom_db[current_rom_index].found >= 2) {
+  if (options.delete_duplicates && another_copy_kept(current_rom_index, outcome.path)) {
     // Only the duplicate is meant: an archive with other files in it stays.
     if (holds_other_files(outcome.path, outcome.container))
       *message_stream << "Not deleting duplicate ROM in " << outcome.path << ", the archive holds other files"
@@ -333,5 +334,7 @@ void process_path(const std::string& path) {
       std::cout << "Deleted duplicate ROM in " << outcome.path << std::endl;
     else
       *message_stream << "Error deleting duplicate ROM in " << outcome.path << std::endl;
+    return;
   }
+  keep_copy(current_rom_index, outcome.path);
 }

@@ -14,7 +14,9 @@ extern rom_file current_rom;
 // whose status cannot be taken is reported, a file or directory met before
 // is passed over, a directory is queued with -r (else skipped), a name on
 // the skip list is passed over, and any other file goes through
-// process_file; with -deldup a later copy of a recognised ROM is deleted.
+// process_file; with -deldup a later copy of a recognised ROM is deleted,
+// only while another file that keeps its image is still in its place (see
+// kept_copies.h).
 // A path that is a symbolic link to a file is read through and reported,
 // but nothing is changed through it: the file it points to is handled when
 // it is met under its own name.

@@ -9,6 +9,7 @@
 #include "vexl/digest/crc32.h"
 #include "vexl/digest/path_helpers.h"
 #include "vexl/driver/global_state.h"
+#include "vexl/driver/kept_copies.h"
 #include "vexl/files/file_errors.h"
 #include "vexl/files/write_rom.h"
 
@@ -40,7 +41,10 @@ std::uint32_t write_split_part(unsigned char* data, std::uint32_t size, const ch
   std::string name = text;
   mend_path_component(name);
 
-  if (create_output_file(std::string(split_dir) + name + ".ZIP", name + suffix, size, data, container_type::zip))
+  const std::string file_name = std::string(split_dir) + name + ".ZIP";
+  if (create_output_file(file_name, name + suffix, size, data, container_type::zip)) {
     ++record.found;
+    keep_copy(slot, file_name);
+  }
   return slot;
 }
