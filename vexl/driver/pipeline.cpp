@@ -323,9 +323,11 @@ void process_path(const std::string& path) {
   if (skipped_by_name(path)) return;
 
   const file_outcome outcome = process_file(path, link);
-  if (outcome.handed_over || !outcome.analysed || !outcome.recognised || outcome.failed || outcome.linked) return;
+  if (!options.delete_duplicates || outcome.handed_over || !outcome.analysed || !outcome.recognised ||
+      outcome.failed || outcome.linked)
+    return;
 
-  if (options.delete_duplicates && another_copy_kept(current_rom_index, outcome.path)) {
+  if (another_copy_kept(current_rom_index, outcome.path)) {
     // Only the duplicate is meant: an archive with other files in it stays.
     if (holds_other_files(outcome.path, outcome.container))
       *message_stream << "Not deleting duplicate ROM in " << outcome.path << ", the archive holds other files"
