@@ -1,10 +1,12 @@
 #include "vexl/driver/kept_copies.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <climits>
+#include <memory>
+#include <system_error>
 #include <unordered_map>
+
+#include "vexl/digest/path_helpers.h"
 
 namespace {
 
@@ -33,9 +35,12 @@ const kept_copy* present_copy(std::uint32_t record) {
 // it was met in.
 std::string absolute(const std::string& path) {
   if (!path.empty() && path[0] == '/') return path;
-  char here[PATH_MAX];
-  if (::getcwd(here, sizeof here) == nullptr) return path;
-  return std::string(here) + "/" + path;
+  try {
+    const std::unique_ptr<char[]> here(current_dir());
+    return std::string(here.get()) + "/" + path;
+  } catch (const std::system_error&) {
+    return path;  // a folder that cannot be named: the name as met
+  }
 }
 
 }  // namespace
