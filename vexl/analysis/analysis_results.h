@@ -29,6 +29,10 @@ extern const char* rom_chip_text;
 
 // rom_db slot of the image, 0 when it is not in the database.
 extern std::uint32_t current_rom_index;
+// current_rom_index of the image as it was loaded, before a -fix repair
+// made in memory: the record of what a file that is not written back still
+// holds.
+extern std::uint32_t loaded_rom_index;
 
 // The directory levels the sort tree takes from the analysis; each text is
 // written only when its key is in options.sort_flags.

@@ -245,6 +245,7 @@ analysis_result analyze(rom_file& file, bool after_repair) {
   compute_digests(f.image, f.image_size, report);
   restore_bs_bytes(f.image, f.image_size, f.header_offset, bs_bytes);
 
+  if (!after_repair) loaded_rom_index = current_rom_index;
   // The nested analysis of a repaired image never repairs again.
   if (current_rom_index == 0 && options.fix && !after_repair &&
       repair(file, f.header_size, f.image, f.image_size, f.header_offset, f.chip, f.crc, f.block_present))

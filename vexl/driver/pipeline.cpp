@@ -223,13 +223,26 @@ void leave_link_unchanged(const std::string& path, const analysed_file& file, fi
   outcome.linked = true;
 }
 
+// A change made in memory that gave the image another record (a -fix
+// repair) and was not written: the file still holds the image as loaded,
+// and is named, kept, sorted and counted as that. The next copy of the
+// repaired record's image then is its first.
+void take_image_as_loaded(analysed_file& file, file_outcome& outcome) {
+  if (current_rom_index == loaded_rom_index) return;
+  if (rom_db[current_rom_index].found > 0) --rom_db[current_rom_index].found;
+  current_rom_index = loaded_rom_index;
+  ++rom_db[current_rom_index].found;
+  outcome.recognised = current_rom_index != 0;
+  file.first_copy = outcome.recognised && rom_db[current_rom_index].found == 1;
+}
+
 // Writes the image back when needed and gives the first copy of a
 // recognised ROM its database name (a zip's member first). code is the
 // format code of what is written, code_on_disk that of the file as it was
 // loaded. Returns whether the file was written.
-bool write_and_rename(std::string& path, const analysed_file& file, std::uint8_t code, std::uint8_t code_on_disk,
+bool write_and_rename(std::string& path, analysed_file& file, std::uint8_t code, std::uint8_t code_on_disk,
                       file_outcome& outcome) {
-  const bool database_name = options.rename && file.first_copy && rename_hook != nullptr;
+  bool database_name = options.rename && file.first_copy && rename_hook != nullptr;
   bool written = false;
   bool renamed = false;
   if (current_rom.type == container_type::zip && options.rename && file.first_copy && make_writable(path)) {
@@ -244,6 +257,10 @@ bool write_and_rename(std::string& path, const analysed_file& file, std::uint8_t
     renamed = by_hook && written;
     if (written) outcome.container = written_container(current_rom.type);
   }
+  if (file.write_needed && !written) {
+    take_image_as_loaded(file, outcome);
+    database_name = options.rename && file.first_copy && rename_hook != nullptr;
+  }
   // A file that was not written keeps its container, and takes the name
   // of that; a RAR or 7-Zip file not made a ZRK archive has no extension
   // of its own and keeps its name.
@@ -255,7 +272,7 @@ bool write_and_rename(std::string& path, const analysed_file& file, std::uint8_t
 // The steps after the analysis for a file met under its own name: write
 // back, rename, and with -sort the move of an unrecognised file into the
 // tree.
-void write_rename_and_sort(std::string& path, const analysed_file& file, file_outcome& outcome) {
+void write_rename_and_sort(std::string& path, analysed_file& file, file_outcome& outcome) {
   const std::uint8_t code = container_format_code(static_cast<std::uint32_t>(current_rom.type), rom_format_code);
   // What the file holds when it is not written: its name must say that,
   // whatever header change was made in memory.

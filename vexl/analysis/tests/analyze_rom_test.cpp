@@ -58,6 +58,7 @@ TEST_F(Road, KnownImageIsFoundCountedAndReported) {
 
   const outcome o = road_.run(image);
   EXPECT_EQ(current_rom_index, slot);
+  EXPECT_EQ(loaded_rom_index, slot);
   EXPECT_EQ(rom_db[slot].found, before + 1);
   EXPECT_EQ(o.result, analysis_unchanged);
   EXPECT_EQ(field(o.report, "Hashes", "CRC32"), "A096A6E5");
@@ -472,6 +473,9 @@ TEST_F(Road, ARepairedImageIsFoundAsItsGoodDump) {
   EXPECT_EQ(o.messages, "Updating fixed ROM x/starfox2.sfc\n");
   EXPECT_TRUE(o.data == images.repaired);
   EXPECT_EQ(current_rom_index, slot);
+  // Until the repair is written, the file holds an image the database
+  // does not know.
+  EXPECT_EQ(loaded_rom_index, 0u);
   EXPECT_EQ(rom_db[slot].found, before + 1);
   EXPECT_EQ(field(o.report, "Database", "Name"), "Star Fox 2 (Beta)");
   EXPECT_EQ(o.report.find("wasn't found in the database"), std::string::npos);

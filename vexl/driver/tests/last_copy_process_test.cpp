@@ -20,6 +20,7 @@
 #include "vexl/driver/tests/strace_kill.h"
 #include "vexl/files/tests/rar_test_archive.h"
 
+using program_test::image_read_by_others;
 using program_test::is_temporary;
 using program_test::known_file;
 using program_test::pinball;
@@ -56,28 +57,6 @@ struct collection {
     put(name, read_file(make.file("out.zip")));
   }
 };
-
-// Reads back the image a file holds with a tool that is not vexl; empty
-// when the tool cannot.
-bytes image_read_by_others(const std::string& path) {
-  temp_dir io;
-  const std::string p = shell_quote(path), out = shell_quote(io.file("out"));
-  std::string ext = std::filesystem::path(path).extension().string();
-  for (char& ch : ext) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-  std::string command;
-  if (ext == ".zip")
-    command = "unzip -tqq " + p + " && [ \"$(unzip -Z1 " + p + " | wc -l)\" = 1 ] && unzip -p " + p + " > " + out;
-  else if (ext == ".gz")
-    command = "gzip -dc " + p + " > " + out;
-  else if (ext == ".zrk")
-    command = std::string(ZRK_ORACLE_TOOL) + " " + p + " 0 > " + out;
-  else if (ext == ".7z")
-    command = "7za x -so -bd " + p + " 2>/dev/null > " + out;
-  else
-    return read_file(path);
-  if (vexl_test::run_shell("(" + command + ") 2>/dev/null") != 0) return {};
-  return read_file(io.file("out"));
-}
 
 struct survey {
   std::set<std::string> copies;  // files holding the image, relative to the test's folder

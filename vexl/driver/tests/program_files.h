@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -106,6 +107,29 @@ inline bytes image_in(const std::string& path) {
   } else {
     return vexl_test::read_file(path);
   }
+  return vexl_test::read_file(io.file("out"));
+}
+
+// The image a file holds, read back by a tool that is not vexl (unzip for a
+// zip of one member, gzip, 7za, the ZRK oracle) or the bytes as they are;
+// empty when the tool cannot read it.
+inline bytes image_read_by_others(const std::string& path) {
+  vexl_test::temp_dir io;
+  const std::string p = vexl_test::shell_quote(path), out = vexl_test::shell_quote(io.file("out"));
+  std::string ext = std::filesystem::path(path).extension().string();
+  for (char& ch : ext) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  std::string command;
+  if (ext == ".zip")
+    command = "unzip -tqq " + p + " && [ \"$(unzip -Z1 " + p + " | wc -l)\" = 1 ] && unzip -p " + p + " > " + out;
+  else if (ext == ".gz")
+    command = "gzip -dc " + p + " > " + out;
+  else if (ext == ".zrk")
+    command = std::string(ZRK_ORACLE_TOOL) + " " + p + " 0 > " + out;
+  else if (ext == ".7z")
+    command = "7za x -so -bd " + p + " 2>/dev/null > " + out;
+  else
+    return vexl_test::read_file(path);
+  if (vexl_test::run_shell("(" + command + ") 2>/dev/null") != 0) return {};
   return vexl_test::read_file(io.file("out"));
 }
 
