@@ -19,6 +19,8 @@
 #include "vexl/driver/global_state.h"
 #include "vexl/driver/version.h"
 #include "vexl/files/output_file.h"
+#include "vexl/files/posix_io.h"
+#include "vexl/files/replacement_file.h"
 #include "vexl/files/seen_files.h"
 
 namespace {
@@ -105,6 +107,15 @@ void make_sort_root() {
     const int error = errno;
     std::cerr << "Not able to create " << dir << " for sorting.\n";
     if (error == EEXIST) std::cerr << dir << " already exists.\n";
+    exit_program(exit_output_failed);
+  }
+  // Files from other file systems are removed once moved in: the root's
+  // name must last first.
+  std::string named = dir;
+  while (named.size() > 1 && named.back() == '/') named.pop_back();
+  if (!sync_directory(directory_part(named))) {
+    std::cerr << "Not able to create " << dir << " for sorting.\n";
+    ::rmdir(dir.c_str());
     exit_program(exit_output_failed);
   }
   mark_as_own(dir);

@@ -1,5 +1,7 @@
 #include "vexl/driver/sort_tree.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <iostream>
 
@@ -15,13 +17,20 @@
 #include "vexl/driver/sort_keys.h"
 #include "vexl/files/file_actions.h"
 #include "vexl/files/file_errors.h"
+#include "vexl/files/posix_io.h"
+#include "vexl/files/replacement_file.h"
 
 namespace {
 
 constexpr int numbered_versions = 100000;
 
+// A level made now has its name synced into the folder above before any
+// file is moved into it: a source on another file system is removed after
+// the move, and must not outlive the level's name.
 void make_level(const std::string& level) {
-  if (make_dir_if_missing(level.c_str())) return;
+  struct stat status;
+  if (::stat(level.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) return;
+  if (make_dir_if_missing(level.c_str()) && sync_directory(directory_part(level))) return;
   const int error = errno;
   std::cerr << "Not able to create directory '" << level << "' for sorting.\n"
             << "Directory creation failed with error #" << error << ".\n";

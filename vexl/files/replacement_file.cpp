@@ -68,13 +68,6 @@ bool take_over_attributes(int fd, const std::string& model) {
   return true;
 }
 
-void sync_directory(const std::string& dir) {
-  int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);  // makes the rename durable; the data itself is already synced
-  ::close(fd);
-}
-
 }  // namespace
 
 // A file standing in for another takes its name as it stands: a link
@@ -125,13 +118,31 @@ void replacement_file::publish(bool may_replace) {
     throw file_errors::write_failed;
   }
   committed_ = true;
-  sync_directory(directory_part(target_));
+  // The name is given, but until the folder is synced a crash may take it
+  // back: no success yet. A new name is taken back now, so that whatever
+  // it stands for stays the only copy; a replaced file cannot be.
+  if (!sync_directory(directory_part(target_))) {
+    if (!may_replace) ::unlink(target_.c_str());
+    throw file_errors::write_failed;
+  }
 }
 
 void replacement_file::discard() {
   if (fd_.valid()) fd_.close_checked();
   if (!temp_.empty()) ::unlink(temp_.c_str());
   temp_.clear();
+}
+
+bool sync_directory(const std::string& dir) {
+  const int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  // A file system that cannot sync a folder at all has nothing to make
+  // durable this way.
+  const bool synced = ::fsync(fd) == 0 || errno == EINVAL;
+  const int error = errno;
+  ::close(fd);
+  errno = error;
+  return synced;
 }
 
 bool rename_no_replace(const std::string& old_path, const std::string& new_path) {

@@ -37,8 +37,10 @@ class replacement_file {
   std::uint64_t position() const { return position_; }
 
   // Flushes, closes and renames the new file over the target (never over
-  // anything for a file standing in for another); on failure the new file
-  // is removed.
+  // anything for a file standing in for another), then syncs the target's
+  // folder so that the name lasts. On failure the new file is removed; when
+  // only the folder's sync fails, a new name is removed again, while a
+  // target already replaced holds the new contents.
   void commit();
   // The same, but never over anything: when the target's name is taken by
   // then, the new file is removed and write_failed thrown.
@@ -56,6 +58,11 @@ class replacement_file {
   bool committed_ = false;
   bool fresh_name_ = false;
 };
+
+// Makes the names in folder dir ("" for the current one) last: opens it
+// and syncs it. False, with errno, when it cannot be opened or the sync
+// fails; a file system that cannot sync a folder (EINVAL) counts as done.
+bool sync_directory(const std::string& dir);
 
 // Renames without ever replacing what is at new_path; false, errno EEXIST,
 // when something is there.

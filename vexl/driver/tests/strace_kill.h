@@ -1,7 +1,8 @@
 // Stops the program at a chosen system call through strace, leaving on disk
-// what a crash or a power cut at that moment would leave. The moment is
-// found by a first, traced run rather than counted by hand, so that a
-// change in what the program writes before it does not move it.
+// what a crash or a power cut at that moment would leave, or makes that
+// call fail as a failing disk would. The moment is found by a first, traced
+// run rather than counted by hand, so that a change in what the program
+// writes before it does not move it.
 #pragma once
 
 #include <fstream>
@@ -31,6 +32,13 @@ inline std::string traced_into(const std::string& log, const std::string& calls)
 inline std::string killed_at(const std::string& calls, int when) {
   return without_leak_check + " strace -o /dev/null -e trace=" + calls + " -e signal=none -e inject=" + calls +
          ":signal=SIGKILL:when=" + std::to_string(when);
+}
+
+// A prefix for run_vexl_in under which the when-th call of `call` fails
+// with `error` (an errno name such as EIO) without being made.
+inline std::string failing_at(const std::string& call, int when, const std::string& error) {
+  return without_leak_check + " strace -o /dev/null -e trace=" + call + " -e signal=none -e inject=" + call +
+         ":error=" + error + ":when=" + std::to_string(when);
 }
 
 struct traced_call {
