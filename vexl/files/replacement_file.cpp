@@ -119,8 +119,9 @@ void replacement_file::publish(bool may_replace) {
   }
   committed_ = true;
   // The name is given, but until the folder is synced a crash may take it
-  // back: no success yet. A new name is taken back now, so that whatever
-  // it stands for stays the only copy; a replaced file cannot be.
+  // back: no success yet. A new name is removed again, so the old file,
+  // which its caller keeps, stays the only copy; a replaced file cannot be
+  // given back.
   if (!sync_directory(directory_part(target_))) {
     if (!may_replace) ::unlink(target_.c_str());
     throw file_errors::write_failed;
