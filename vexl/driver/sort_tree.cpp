@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <iostream>
+#include <vector>
 
 #include "vexl/analysis/analysis_results.h"
 #include "vexl/analysis/rom_database.h"
@@ -24,17 +25,50 @@ namespace {
 
 constexpr int numbered_versions = 100000;
 
-// A level made now has its name synced into the folder above before any
-// file is moved into it: a source on another file system is removed after
-// the move, and must not outlive the level's name.
-void make_level(const std::string& level) {
-  struct stat status;
-  if (::stat(level.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) return;
-  if (make_dir_if_missing(level.c_str()) && sync_directory(directory_part(level))) return;
-  const int error = errno;
+[[noreturn]] void level_not_made(const std::string& level, int error) {
   std::cerr << "Not able to create directory '" << level << "' for sorting.\n"
             << "Directory creation failed with error #" << error << ".\n";
   exit_program(exit_output_failed);
+}
+
+// Levels made in this run whose names are not yet synced into the folder
+// above, oldest first.
+std::vector<std::string>& unsynced_levels() {
+  static std::vector<std::string> levels;
+  return levels;
+}
+
+void make_level(const std::string& level) {
+  struct stat status;
+  if (::stat(level.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) return;
+  if (!make_dir_if_missing(level.c_str())) level_not_made(level, errno);
+  unsynced_levels().push_back(level);
+}
+
+// Whether the file at path lies on the sort tree's file system, where a
+// move is a rename. The tree's device is asked once: every level is made
+// inside the root.
+bool on_tree_device(const std::string& path) {
+  static dev_t tree_device = 0;
+  static bool known = false;
+  struct stat status;
+  if (!known) {
+    if (::stat(sort_dir, &status) != 0) return false;
+    tree_device = status.st_dev;
+    known = true;
+  }
+  return ::stat(path.c_str(), &status) == 0 && status.st_dev == tree_device;
+}
+
+// A move that removes its source afterwards (a copy from another file
+// system, a conversion) must not leave the file under a level whose name a
+// crash could take back: the levels made so far are synced first. A
+// rename within one file system removes nothing, and needs none of this.
+void sync_levels_before_removing(const std::string& source, bool converting) {
+  if (unsynced_levels().empty() || (!converting && on_tree_device(source))) return;
+  for (const std::string& level : unsynced_levels())
+    if (!sync_directory(directory_part(level))) level_not_made(level, errno);
+  unsynced_levels().clear();
 }
 
 // target itself when free, else the first free of target_00000 ... _99999.
@@ -104,6 +138,7 @@ renamed_file sort_into_directories(const char* path, std::uint8_t code, bool con
     target += base_name(source.c_str());
   }
 
+  sync_levels_before_removing(source, converting);
   if (converting) {
     // Written straight into the tree, so that no copy follows. A place
     // that holds this very conversion, finished by a run cut short,

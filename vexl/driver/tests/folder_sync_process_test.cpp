@@ -144,24 +144,36 @@ TEST(FolderSync, AFolderThatCannotBeOpenedForItsSyncKeepsTheOldName) {
   EXPECT_EQ(read_file(work + "/p.smc"), image);
 }
 
-// A level of the tree is synced into the folder above it as it is made;
-// one whose sync fails is a level that could not be made.
+// A level of the tree is synced into the folder above it before a move
+// that removes its source (here a conversion); one whose sync fails is a
+// level that could not be made. A rename within one file system removes
+// nothing and syncs no level.
 TEST(FolderSync, ALevelWhoseNameCannotBeSyncedIsALevelNotMade) {
   if (!program_test::have_strace()) GTEST_SKIP() << "strace is not installed (build.sh installs it)";
   temp_dir dir;
-  write_file(dir.file("p.smc"), known_file(pinball));
+  const bytes image = known_file(pinball);
+  write_file(dir.file("p.smc"), image);
   // The first sync makes the root's name last, the second the level's.
-  const auto r = run_vexl_in(dir.path(), "-sort region -sortdir s p.smc", program_test::failing_at("fsync", 2, "EIO"));
+  const auto r = run_vexl_in(dir.path(), "-sort region -savetype zip -rename -sortdir s p.smc",
+                             program_test::failing_at("fsync", 2, "EIO"));
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.err, program_test::banner + "Not able to create directory '" + dir.path() +
                        "/s/USA' for sorting.\nDirectory creation failed with error #5.\n");
   EXPECT_EQ(files_under(dir.path()), std::set<std::string>{"p.smc"});
+  EXPECT_EQ(read_file(dir.file("p.smc")), image);
 
   // The root's own: nothing is left to get in the way of the next run.
   const auto root = run_vexl_in(dir.path(), "-sort region -sortdir r p.smc", program_test::failing_at("fsync", 1, "EIO"));
   EXPECT_EQ(root.status, 2);
   EXPECT_EQ(root.err, program_test::banner + "Not able to create " + dir.path() + "/r for sorting.\n");
   EXPECT_FALSE(std::filesystem::exists(dir.file("r")));
+
+  temp_dir trace;
+  const auto moved = run_vexl_in(dir.path(), "-sort region -sortdir m p.smc",
+                                 program_test::traced_into(trace.file("log"), "fsync"));
+  EXPECT_EQ(moved.status, 0);
+  EXPECT_EQ(files_under(dir.file("m")), std::set<std::string>{"USA/" + program_test::pinball_name + ".SMC"});
+  EXPECT_EQ(synced_paths(trace.file("log")), std::vector<std::string>{dir.path()}) << "only the root's name";
 }
 
 }  // namespace
