@@ -81,8 +81,12 @@ conversion_outcome convert_into(const std::string& old_path, const std::string& 
     try {
       write_rom_file(rom, old_path);
     } catch (file_errors error) {
-      // Taken while the new file was written: that file is left alone.
-      if (error == file_errors::write_failed && path_taken(final_path)) return {conversion_result::name_taken};
+      // Taken while the new file was written: that file is left alone. The
+      // conversion itself, there because its folder could not be synced
+      // nor its name taken back, is a failed write: the next run settles it.
+      if (error == file_errors::write_failed && path_taken(final_path) &&
+          !holds_finished_conversion(old_path, final_path))
+        return {conversion_result::name_taken};
       throw;
     }
   }

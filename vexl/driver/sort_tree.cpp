@@ -3,8 +3,9 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstring>
 #include <iostream>
-#include <vector>
+#include <set>
 
 #include "vexl/analysis/analysis_results.h"
 #include "vexl/analysis/rom_database.h"
@@ -32,9 +33,9 @@ constexpr int numbered_versions = 100000;
 }
 
 // Levels made in this run whose names are not yet synced into the folder
-// above, oldest first.
-std::vector<std::string>& unsynced_levels() {
-  static std::vector<std::string> levels;
+// above.
+std::set<std::string>& unsynced_levels() {
+  static std::set<std::string> levels;
   return levels;
 }
 
@@ -42,33 +43,23 @@ void make_level(const std::string& level) {
   struct stat status;
   if (::stat(level.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) return;
   if (!make_dir_if_missing(level.c_str())) level_not_made(level, errno);
-  unsynced_levels().push_back(level);
+  unsynced_levels().insert(level);
 }
 
-// Whether the file at path lies on the sort tree's file system, where a
-// move is a rename. The tree's device is asked once: every level is made
-// inside the root.
-bool on_tree_device(const std::string& path) {
-  static dev_t tree_device = 0;
-  static bool known = false;
-  struct stat status;
-  if (!known) {
-    if (::stat(sort_dir, &status) != 0) return false;
-    tree_device = status.st_dev;
-    known = true;
+// A move that removes its source (a copy from another file system, a
+// conversion) must not leave the only copy under a level whose name a
+// crash could take back: the levels on the way to target that this run
+// made are synced first, from the root down. A rename within one file
+// system removes nothing and needs none of this.
+void sync_levels_above(const std::string& target) {
+  if (unsynced_levels().empty()) return;
+  for (std::size_t slash = target.find('/', std::strlen(sort_dir)); slash != std::string::npos;
+       slash = target.find('/', slash + 1)) {
+    const auto level = unsynced_levels().find(target.substr(0, slash));
+    if (level == unsynced_levels().end()) continue;
+    if (!sync_directory(directory_part(*level))) level_not_made(*level, errno);
+    unsynced_levels().erase(level);
   }
-  return ::stat(path.c_str(), &status) == 0 && status.st_dev == tree_device;
-}
-
-// A move that removes its source afterwards (a copy from another file
-// system, a conversion) must not leave the file under a level whose name a
-// crash could take back: the levels made so far are synced first. A
-// rename within one file system removes nothing, and needs none of this.
-void sync_levels_before_removing(const std::string& source, bool converting) {
-  if (unsynced_levels().empty() || (!converting && on_tree_device(source))) return;
-  for (const std::string& level : unsynced_levels())
-    if (!sync_directory(directory_part(level))) level_not_made(level, errno);
-  unsynced_levels().clear();
 }
 
 // target itself when free, else the first free of target_00000 ... _99999.
@@ -138,12 +129,12 @@ renamed_file sort_into_directories(const char* path, std::uint8_t code, bool con
     target += base_name(source.c_str());
   }
 
-  sync_levels_before_removing(source, converting);
   if (converting) {
     // Written straight into the tree, so that no copy follows. A place
     // that holds this very conversion, finished by a run cut short,
     // completes it; any other name already taken is numbered like an
     // unrecognised file rather than stopping the run.
+    sync_levels_above(target);
     try {
       conversion_outcome done = convert_into(source, target);
       if (done.result == conversion_result::name_taken) {
@@ -158,7 +149,7 @@ renamed_file sort_into_directories(const char* path, std::uint8_t code, bool con
   } else {
     target = free_name(target);
     try {
-      move_file(source, target);
+      move_file(source, target, [&target] { sync_levels_above(target); });
     } catch (file_errors error) {
       if (error != file_errors::source_not_removed) {
         std::cerr << "Error moving " << source << " to " << target << "\n";

@@ -78,11 +78,13 @@ void copy_file(const std::string& source, const std::string& target) {
   }
 }
 
-void move_file(const std::string& source, const std::string& target) {
+void move_file(const std::string& source, const std::string& target,
+               const std::function<void()>& before_copy) {
   if (rename_no_replace(source, target)) return;
   if (errno == EEXIST || errno == ENOTEMPTY) throw file_errors::copy_target_failed;
 
   // Another file system, or a rename that is not allowed: copy, then remove.
+  if (before_copy) before_copy();
   copy_file(source, target);
   if (dir_writable(source) && ::unlink(source.c_str()) == 0) return;
   throw file_errors::source_not_removed;

@@ -2,6 +2,7 @@
 // only when its test allows, and none ever replaces an existing file.
 #pragma once
 
+#include <functional>
 #include <string>
 
 // Whether the process may write in the path's directory (everything up to
@@ -34,4 +35,9 @@ void copy_file(const std::string& source, const std::string& target);
 // then removing the source. Never replaces an existing target. Throws
 // file_errors as copy_file, or source_not_removed when the copy is complete
 // but the source could not be removed (both files are then in place).
-void move_file(const std::string& source, const std::string& target);
+// before_copy, when given, runs when the move is to be a copy, before it
+// starts: the source goes after the copy, so the caller makes the folders
+// that will hold it last first. It may end the run; the source is then as
+// it was.
+void move_file(const std::string& source, const std::string& target,
+               const std::function<void()>& before_copy = nullptr);

@@ -150,30 +150,32 @@ TEST(FolderSync, AFolderThatCannotBeOpenedForItsSyncKeepsTheOldName) {
 // nothing and syncs no level.
 TEST(FolderSync, ALevelWhoseNameCannotBeSyncedIsALevelNotMade) {
   if (!program_test::have_strace()) GTEST_SKIP() << "strace is not installed (build.sh installs it)";
-  temp_dir dir;
+  temp_dir made;
+  // Messages and traces name folders as the system resolves them.
+  const std::string here = std::filesystem::canonical(made.path()).string();
   const bytes image = known_file(pinball);
-  write_file(dir.file("p.smc"), image);
+  write_file(here + "/p.smc", image);
   // The first sync makes the root's name last, the second the level's.
-  const auto r = run_vexl_in(dir.path(), "-sort region -savetype zip -rename -sortdir s p.smc",
+  const auto r = run_vexl_in(here, "-sort region -savetype zip -rename -sortdir s p.smc",
                              program_test::failing_at("fsync", 2, "EIO"));
   EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.err, program_test::banner + "Not able to create directory '" + dir.path() +
+  EXPECT_EQ(r.err, program_test::banner + "Not able to create directory '" + here +
                        "/s/USA' for sorting.\nDirectory creation failed with error #5.\n");
-  EXPECT_EQ(files_under(dir.path()), std::set<std::string>{"p.smc"});
-  EXPECT_EQ(read_file(dir.file("p.smc")), image);
+  EXPECT_EQ(files_under(here), std::set<std::string>{"p.smc"});
+  EXPECT_EQ(read_file(here + "/p.smc"), image);
 
   // The root's own: nothing is left to get in the way of the next run.
-  const auto root = run_vexl_in(dir.path(), "-sort region -sortdir r p.smc", program_test::failing_at("fsync", 1, "EIO"));
+  const auto root = run_vexl_in(here, "-sort region -sortdir r p.smc", program_test::failing_at("fsync", 1, "EIO"));
   EXPECT_EQ(root.status, 2);
-  EXPECT_EQ(root.err, program_test::banner + "Not able to create " + dir.path() + "/r for sorting.\n");
-  EXPECT_FALSE(std::filesystem::exists(dir.file("r")));
+  EXPECT_EQ(root.err, program_test::banner + "Not able to create " + here + "/r for sorting.\n");
+  EXPECT_FALSE(std::filesystem::exists(here + "/r"));
 
   temp_dir trace;
-  const auto moved = run_vexl_in(dir.path(), "-sort region -sortdir m p.smc",
+  const auto moved = run_vexl_in(here, "-sort region -sortdir m p.smc",
                                  program_test::traced_into(trace.file("log"), "fsync"));
   EXPECT_EQ(moved.status, 0);
-  EXPECT_EQ(files_under(dir.file("m")), std::set<std::string>{"USA/" + program_test::pinball_name + ".SMC"});
-  EXPECT_EQ(synced_paths(trace.file("log")), std::vector<std::string>{dir.path()}) << "only the root's name";
+  EXPECT_EQ(files_under(here + "/m"), std::set<std::string>{"USA/" + program_test::pinball_name + ".SMC"});
+  EXPECT_EQ(synced_paths(trace.file("log")), std::vector<std::string>{here}) << "only the root's name";
 }
 
 }  // namespace

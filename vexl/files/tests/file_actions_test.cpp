@@ -184,7 +184,9 @@ TEST(MoveFile, RenamesWithinAFileSystem) {
   write_file(dir.file("a"), data);
   struct stat before;
   ASSERT_EQ(stat(dir.file("a").c_str(), &before), 0);
-  move_file(dir.file("a"), dir.file("b"));
+  bool asked_before_copy = false;
+  move_file(dir.file("a"), dir.file("b"), [&] { asked_before_copy = true; });
+  EXPECT_FALSE(asked_before_copy) << "a rename is no copy";
   struct stat after;
   ASSERT_EQ(stat(dir.file("b").c_str(), &after), 0);
   EXPECT_EQ(before.st_ino, after.st_ino);
@@ -216,7 +218,12 @@ TEST(MoveFile, AcrossFileSystemsCopiesKeepsTheModeAndRemovesTheSource) {
     const std::string name = "a" + std::to_string(mode);
     write_file(dir.file(name), data);
     chmod(dir.file(name).c_str(), mode);
-    move_file(dir.file(name), other.path() + "/" + name);
+    // Asked before the copy, while the source alone holds the data.
+    bool asked_before_copy = false;
+    move_file(dir.file(name), other.path() + "/" + name, [&] {
+      asked_before_copy = file_exists(dir.file(name)) && !file_exists(other.path() + "/" + name);
+    });
+    EXPECT_TRUE(asked_before_copy);
     EXPECT_FALSE(file_exists(dir.file(name)));
     EXPECT_EQ(read_file(other.path() + "/" + name), data);
     EXPECT_EQ(mode_of(other.path() + "/" + name), mode);
