@@ -125,6 +125,29 @@ TEST(FolderSync, AFailedSyncKeepsTheOldNameAndIsReportedAsAFailure) {
   }
 }
 
+// When even the new name cannot be removed again (the file system has gone
+// read-only after the error), the run still reports a failed write, not a
+// taken name, keeps the old file, and the next run settles the two.
+TEST(FolderSync, ANewNameThatCannotBeTakenBackIsStillAFailedWrite) {
+  if (!program_test::have_strace()) GTEST_SKIP() << "strace is not installed (build.sh installs it)";
+  temp_dir dir;
+  const bytes image = known_file(pinball);
+  write_file(dir.file("p.smc"), image);
+  // The second sync is the folder's, after the new name was given.
+  const std::string sync_and_unlink_fail = program_test::without_leak_check +
+                                           " strace -o /dev/null -e trace=fsync,unlink -e signal=none"
+                                           " -e inject=fsync:error=EIO:when=2 -e inject=unlink:error=EROFS:when=1";
+  auto r = run_vexl_in(dir.path(), "-savetype zip -renext p.smc", sync_and_unlink_fail);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, program_test::err_with("Error in updating p.smc\n"));
+  EXPECT_EQ(read_file(dir.file("p.smc")), image);
+  EXPECT_EQ(program_test::image_in(dir.file("p.ZIP")), image);
+
+  r = run_vexl_in(dir.path(), "-savetype zip -renext p.smc");
+  EXPECT_EQ(r.err, program_test::err_with("Removed p.smc, its image is already in p.ZIP\n"));
+  EXPECT_EQ(files_under(dir.path()), std::set<std::string>{"p.ZIP"});
+}
+
 // A folder its user may write in but not read cannot be opened to sync it:
 // a new name there cannot be made to last, so it is no success either.
 TEST(FolderSync, AFolderThatCannotBeOpenedForItsSyncKeepsTheOldName) {
