@@ -28,10 +28,13 @@ void dir_name(char* destination, const char* path) {
   destination[cut] = '\0';
 }
 
-bool make_dir_if_missing(const char* path) {
+bool make_dir_if_missing(const char* path, bool* made) {
+  if (made != nullptr) *made = false;
   struct stat st;
   if (stat(path, &st) == 0 && S_ISDIR(st.st_mode)) return true;
-  return mkdir(path, 0777) == 0;
+  if (mkdir(path, 0777) != 0) return false;
+  if (made != nullptr) *made = true;
+  return true;
 }
 
 char* current_dir() {

@@ -12,8 +12,9 @@ const char* base_name(const char* path);
 void dir_name(char* destination, const char* path);
 
 // True when a directory is at path; otherwise tries to create it (mode 0777
-// less the umask) and says whether that worked.
-bool make_dir_if_missing(const char* path);
+// less the umask) and says whether that worked. made, when given, says
+// whether this call created it.
+bool make_dir_if_missing(const char* path, bool* made = nullptr);
 
 // Absolute path of the current directory in a new[] buffer the caller
 // releases with delete[]. Throws std::system_error when the system cannot

@@ -242,7 +242,8 @@ void take_image_as_loaded(analysed_file& file, file_outcome& outcome) {
 // loaded. Returns whether the file was written.
 bool write_and_rename(std::string& path, analysed_file& file, std::uint8_t code, std::uint8_t code_on_disk,
                       file_outcome& outcome) {
-  bool database_name = options.rename && file.first_copy && rename_hook != nullptr;
+  const auto takes_database_name = [&file] { return options.rename && file.first_copy && rename_hook != nullptr; };
+  bool database_name = takes_database_name();
   bool written = false;
   bool renamed = false;
   if (current_rom.type == container_type::zip && options.rename && file.first_copy && make_writable(path)) {
@@ -259,7 +260,7 @@ bool write_and_rename(std::string& path, analysed_file& file, std::uint8_t code,
   }
   if (file.write_needed && !written) {
     take_image_as_loaded(file, outcome);
-    database_name = options.rename && file.first_copy && rename_hook != nullptr;
+    database_name = takes_database_name();
   }
   // A file that was not written keeps its container, and takes the name
   // of that; a RAR or 7-Zip file not made a ZRK archive has no extension

@@ -1,7 +1,5 @@
 #include "vexl/driver/sort_tree.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstring>
 #include <iostream>
@@ -40,10 +38,9 @@ std::set<std::string>& unsynced_levels() {
 }
 
 void make_level(const std::string& level) {
-  struct stat status;
-  if (::stat(level.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) return;
-  if (!make_dir_if_missing(level.c_str())) level_not_made(level, errno);
-  unsynced_levels().insert(level);
+  bool made = false;
+  if (!make_dir_if_missing(level.c_str(), &made)) level_not_made(level, errno);
+  if (made) unsynced_levels().insert(level);
 }
 
 // A move that removes its source (a copy from another file system, a

@@ -51,6 +51,15 @@ TEST(MakeDirIfMissing, CreatesOrAcceptsADirectoryButNotAFile) {
   vexl_test::write_file(dir.file("plain"), {1, 2, 3});
   EXPECT_FALSE(make_dir_if_missing(dir.file("plain").c_str()));
   EXPECT_FALSE(make_dir_if_missing(dir.file("no/parent").c_str()));
+
+  // Whether this very call made it.
+  bool made = true;
+  EXPECT_TRUE(make_dir_if_missing(fresh.c_str(), &made));
+  EXPECT_FALSE(made);
+  EXPECT_TRUE(make_dir_if_missing(dir.file("newer").c_str(), &made));
+  EXPECT_TRUE(made);
+  EXPECT_FALSE(make_dir_if_missing(dir.file("no/parent").c_str(), &made));
+  EXPECT_FALSE(made);
 }
 
 // Runs a test body in another current directory and comes back.
